@@ -1,0 +1,6 @@
+#include "maskedit.h"
+
+MaskEdit::MaskEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+}

@@ -1,0 +1,76 @@
+#include "pagecontrol.h"
+
+#include <QPainter>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTabBar>
+
+TabSheet::TabSheet(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void TabSheet::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Spontaneous show events come from the window system (restore from an icon); only a page
+    // that really comes to the front counts.
+    if (!event->spontaneous())
+        emit Show(this);
+}
+
+PageControl::PageControl(QWidget *parent)
+    : QWidget(parent)
+    , m_tabs(new QTabBar(this))
+    , m_stack(new QStackedWidget(this))
+{
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setElideMode(Qt::ElideNone);
+    m_tabs->setFocusPolicy(Qt::TabFocus);
+    connect(m_tabs, &QTabBar::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
+}
+
+void PageControl::addPage(TabSheet *page, const QString &caption)
+{
+    m_stack->addWidget(page);
+    m_tabs->addTab(caption);
+}
+
+TabSheet *PageControl::activePage() const
+{
+    return static_cast<TabSheet *>(m_stack->currentWidget());
+}
+
+void PageControl::setActivePage(TabSheet *page)
+{
+    const int index = m_stack->indexOf(page);
+    if (index >= 0)
+        m_tabs->setCurrentIndex(index);
+}
+
+void PageControl::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_tabs->setGeometry(2, 2, width() - 4, kPageOrigin.y() - 2);
+    m_stack->setGeometry(QRect(kPageOrigin, size() - kPageMargin));
+}
+
+void PageControl::paintEvent(QPaintEvent *)
+{
+    // A raised frame between the tab row and the page, two pixels wide, as around a page control.
+    QPainter p(this);
+    const QRect frame(kPageOrigin.x() - 2, kPageOrigin.y() - 2, width() - kPageMargin.width() + 4,
+                      height() - kPageMargin.height() + 4);
+    const QPalette &pal = palette();
+    p.setPen(pal.color(QPalette::Light));
+    p.drawLine(frame.topLeft(), frame.topRight());
+    p.drawLine(frame.topLeft(), frame.bottomLeft());
+    p.setPen(pal.color(QPalette::Shadow));
+    p.drawLine(frame.bottomLeft(), frame.bottomRight());
+    p.drawLine(frame.topRight(), frame.bottomRight());
+    p.setPen(pal.color(QPalette::Dark));
+    p.drawLine(frame.bottomLeft() + QPoint(1, -1), frame.bottomRight() + QPoint(-1, -1));
+    p.drawLine(frame.topRight() + QPoint(-1, 1), frame.bottomRight() + QPoint(-1, -1));
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+class QStackedWidget;
+class QTabBar;
+
+// A tab page. Show() is raised each time the page comes to the front (a tab switch, or the window
+// being shown with this page in front), not when the window is merely restored from an icon.
+class TabSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TabSheet(QWidget *parent = nullptr);
+
+signals:
+    void Show(TabSheet *sender);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+// Page control with the tab row on top. The page area is placed by us, not by the style, so that
+// every page's client area has its top-left corner at kPageOrigin of the control, whatever the
+// style's tab metrics are.
+class PageControl : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr QPoint kPageOrigin{4, 24};
+    static constexpr QSize kPageMargin{8, 28}; // control size minus page size
+
+    explicit PageControl(QWidget *parent = nullptr);
+
+    void addPage(TabSheet *page, const QString &caption);
+    TabSheet *activePage() const;
+    void setActivePage(TabSheet *page);
+    QTabBar *tabBar() const { return m_tabs; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QTabBar *m_tabs;
+    QStackedWidget *m_stack;
+};
