@@ -5,6 +5,7 @@
 #include "app/maskedit.h"
 #include "app/pagecontrol.h"
 #include "app/picturecontrol.h"
+#include "app/profilefile.h"
 #include "app/rbbutton.h"
 #include "app/rbcheckbox.h"
 #include "app/rbpanel.h"
