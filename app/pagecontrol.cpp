@@ -5,6 +5,33 @@
 #include <QStackedWidget>
 #include <QTabBar>
 
+namespace {
+
+// The tab captions are padded with spaces to widen their tabs, sized for the narrow 8-point face of
+// the original system. Where the window's font is wider they would overflow the 159-pixel window;
+// the tabs then share the row in proportion to their natural widths, their captions centred and the
+// padding cut at both ends.
+class TabRow : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize hint = QTabBar::tabSizeHint(index);
+        int total = 0;
+        for (int i = 0; i < count(); ++i)
+            total += QTabBar::tabSizeHint(i).width();
+        if (width() > 0 && total > width())
+            hint.setWidth(hint.width() * width() / total);
+        return hint;
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+};
+
+} // namespace
+
 TabSheet::TabSheet(QWidget *parent)
     : QWidget(parent)
 {
@@ -21,7 +48,7 @@ void TabSheet::showEvent(QShowEvent *event)
 
 PageControl::PageControl(QWidget *parent)
     : QWidget(parent)
-    , m_tabs(new QTabBar(this))
+    , m_tabs(new TabRow(this))
     , m_stack(new QStackedWidget(this))
 {
     m_tabs->setDrawBase(false);

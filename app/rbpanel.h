@@ -1,10 +1,16 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
-// Rounded panel: a flat body in its colour, rounded corners, a grey border and an optional caption.
-// Controls on it take its colour as their background, because they paint no background of their own.
+// Rounded panel: a flat body in its colour, corners rounded on a 10 x 10 ellipse, a grey border
+// about 2 pixels wide, the window's button face outside the corners, and an optional caption at
+// the top left with a white shadow.
+//
+// It carries its own font and dark blue text colour, which the controls on it inherit. Controls on
+// it take its colour as their background because they paint no background of their own; edit boxes
+// keep their white base.
 class RbPanel : public QWidget
 {
     Q_OBJECT
@@ -12,6 +18,7 @@ public:
     explicit RbPanel(QWidget *parent = nullptr);
 
     QColor color() const { return m_color; }
+    // Repaints the panel and, with it, the controls on it.
     void setColor(const QColor &color);
 
     QString caption() const { return m_caption; }
@@ -21,6 +28,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    const QPixmap &background();
+
     QColor m_color;
     QString m_caption;
+    // Body, border and corners are drawn once per size and colour; a repaint only copies them.
+    QPixmap m_background;
+    QColor m_backgroundOuter;
+    QColor m_backgroundColor;
 };

@@ -1,9 +1,11 @@
 #include "rbradiobutton.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 
 RbRadioButton::RbRadioButton(QWidget *parent)
     : QAbstractButton(parent)
+    , m_fade(this, &RbRadioButton::paintFace)
 {
     setCheckable(true);
     setAutoExclusive(false); // exclusivity is ours: Qt's would refuse to clear the selected button
@@ -35,17 +37,41 @@ void RbRadioButton::checkStateSet()
     }
 }
 
+QSize RbRadioButton::sizeHint() const
+{
+    const QSize extent = fontMetrics().size(Qt::TextSingleLine, text());
+    return {Look::kRadioCaptionLeft + extent.width() + 2, qMax(extent.height(), Look::kBoxSize) + 4};
+}
+
+void RbRadioButton::paintFace(QPainter &p, Look::FaceState state, QSize size)
+{
+    using namespace Look;
+    const QRectF circle = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5);
+    const Gradient g = gradient(state);
+    QLinearGradient diagonal(circle.topLeft(), circle.bottomRight());
+    diagonal.setColorAt(0, g.from);
+    diagonal.setColorAt(1, g.to);
+    p.setPen(QPen(kBorderColor, 1));
+    p.setBrush(diagonal);
+    p.drawEllipse(circle);
+}
+
 void RbRadioButton::paintEvent(QPaintEvent *)
 {
+    using namespace Look;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle(2, (height() - 13) / 2.0, 13, 13);
-    p.setPen(Qt::gray);
-    p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    const QRect circle = radioRect(height());
+    m_fade.paint(p, circle);
     if (isChecked()) {
-        p.setBrush(QColor(0, 128, 0));
-        p.drawEllipse(circle.adjusted(3, 3, -3, -3));
+        p.setPen(Qt::NoPen);
+        p.setBrush(isEnabled() ? kCheckColor : kCheckDisabledColor);
+        p.drawEllipse(QRectF(circle).adjusted(kRadioDotInset, kRadioDotInset, -kRadioDotInset, -kRadioDotInset));
     }
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(QRect(18, 0, width() - 18, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QRect caption(kRadioCaptionLeft, 0, width() - kRadioCaptionLeft, height());
+    drawShadowedText(p, caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text(),
+                     palette().color(QPalette::WindowText));
+    if (hasFocus())
+        drawFocusRect(p, rect());
 }
