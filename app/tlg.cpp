@@ -1,6 +1,7 @@
 #include "tlg.h"
 
 #include "errorbox.h"
+#include "look.h"
 #include "maskedit.h"
 #include "pagecontrol.h"
 #include "picturecontrol.h"
@@ -71,11 +72,7 @@ QDateTime TLG::now() const
 
 void TLG::createControls()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"), QStringLiteral("sans-serif")});
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(Look::windowFont());
 
     PageControl1 = place<PageControl>(this, "PageControl1", 0, 0, kClientSize.width(), kClientSize.height());
     TabSheet1 = new TabSheet;

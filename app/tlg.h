@@ -177,6 +177,7 @@ private:
     bool m_closing = false;
 
     // ---- look (tlg_look.cpp) ----
+    void recolourPanel(RbPanel *panel);
     // ---- remote (tlg_remote.cpp) ----
     // ---- schedule (tlg_schedule.cpp) ----
     // ---- relay (tlg_relay.cpp) ----
