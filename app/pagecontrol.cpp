@@ -63,6 +63,7 @@ void PageControl::addPage(TabSheet *page, const QString &caption)
 {
     m_stack->addWidget(page);
     m_tabs->addTab(caption);
+    relayout();
 }
 
 TabSheet *PageControl::activePage() const
@@ -80,8 +81,17 @@ void PageControl::setActivePage(TabSheet *page)
 void PageControl::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    relayout();
+}
+
+void PageControl::relayout()
+{
+    // Placed at once, not when the layout next runs, so that positions are right before the
+    // window is first shown.
     m_tabs->setGeometry(2, 2, width() - 4, kPageOrigin.y() - 2);
     m_stack->setGeometry(QRect(kPageOrigin, size() - kPageMargin));
+    for (int i = 0; i < m_stack->count(); ++i)
+        m_stack->widget(i)->setGeometry(m_stack->rect());
 }
 
 void PageControl::paintEvent(QPaintEvent *)

@@ -42,6 +42,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void relayout();
+
     QTabBar *m_tabs;
     QStackedWidget *m_stack;
 };

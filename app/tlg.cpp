@@ -121,6 +121,8 @@ void TLG::createControls()
     MaskEdit1 = place<MaskEdit>(RbPanel4, "MaskEdit1", 88, 24, 37, 21);
     MaskEdit2 = place<MaskEdit>(RbPanel4, "MaskEdit2", 88, 48, 37, 21);
     MaskEdit3 = place<MaskEdit>(RbPanel4, "MaskEdit3", 88, 72, 37, 21);
+    for (MaskEdit *time : {MaskEdit1, MaskEdit2, MaskEdit3})
+        time->setText(QStringLiteral("00:00"));
     RbButton3 = place<RbButton>(RbPanel4, "RbButton3", 40, 104, 51, 17);
     RbButton3->setText(QStringLiteral("Color"));
     RbCheckBox2 = place<RbCheckBox>(RbPanel4, "RbCheckBox2", 16, 24, 57, 17);
