@@ -1,10 +1,19 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QWidget>
 
-// Picture control: shows an image at its natural size from the top-left corner, and reports pointer
-// moves (in picture pixels) and clicks.
+#include <optional>
+
+// Picture control: shows an image at its natural size from the top-left corner (no scaling; what
+// does not fit is cut off), and reports pointer moves, in picture pixels, and clicks.
+//
+// Clicks follow the classic rules of a Windows graphic control, which the key map relies on:
+// a left press marks the control pressed and captures the pointer (Qt's implicit grab), so moves
+// keep coming even outside the control; the left release fires Click when the control was marked
+// and the release point lies inside the control's rectangle. The second press of a double click
+// does not mark the control, so a double click gives one Click. Other buttons never click.
 class PictureControl : public QWidget
 {
     Q_OBJECT
@@ -20,7 +29,16 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    void reportMove(const QMouseEvent *event);
+    void reportMoveIfMissed(const QMouseEvent *event);
+
     QImage m_image;
+    bool m_pressed = false;
+    std::optional<QPoint> m_lastReported;
 };
