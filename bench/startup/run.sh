@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-21}
 command -v Xvfb >/dev/null || { apt-get update -qq && apt-get install -y -qq xvfb; }
-cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+cmake -S "$root" -B "$root/build" -G Ninja -DLG_BUILD_BENCH=ON >/dev/null
 cmake --build "$root/build" --target lg-remote bench_minimal_window bench_startup >/dev/null
 
 # The program runs from a private folder with its own Tv.ini, so no real serial port is opened
