@@ -69,6 +69,14 @@ MaskEdit::MaskEdit(QWidget *parent)
     setMaxLength(kLayout.size());
     setValidator(new LayoutValidator(m_separator, this));
     setMaskedText(QStringLiteral("00:00"));
+    // Text set from code goes through the mask too, so "00:00" becomes "00.00" where the time
+    // separator is a dot and no text can break the five positions.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &now) {
+        QString copy = now;
+        int cursor = 0;
+        if (validator()->validate(copy, cursor) != QValidator::Acceptable)
+            setMaskedText(now);
+    });
 }
 
 bool MaskEdit::isLiteral(int position) const
@@ -88,8 +96,11 @@ QString MaskEdit::maskedText() const
     return t;
 }
 
-void MaskEdit::setMaskedText(const QString &value)
+void MaskEdit::setMaskedText(const QString &input)
 {
+    // The mask's "!": a short text lines up on the right, leaving the optional tens of the hour
+    // blank ("7:30" is " 7:30").
+    const QString value = input.size() < kLayout.size() ? input.rightJustified(kLayout.size(), u' ') : input;
     QString t(kLayout.size(), kBlank);
     for (int i = 0; i < kLayout.size(); ++i) {
         if (isLiteral(i))

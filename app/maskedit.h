@@ -31,6 +31,7 @@ public:
     QString maskedText() const;
     // Sets the text from code, position by position: a digit where a digit goes, anything else a
     // blank; the separator is always the field's own. The field counts as unchanged afterwards.
+    // QLineEdit::setText() ends up here as well when its text does not fit the mask.
     void setMaskedText(const QString &text);
 
     QChar separator() const { return m_separator; }
