@@ -66,7 +66,6 @@ MaskEdit::MaskEdit(QWidget *parent)
     : QLineEdit(parent)
     , m_separator(TimeSeparator::system())
 {
-    setMaxLength(kLayout.size());
     setValidator(new LayoutValidator(m_separator, this));
     setMaskedText(QStringLiteral("00:00"));
     // Text set from code goes through the mask too, so "00:00" becomes "00.00" where the time
@@ -98,15 +97,33 @@ QString MaskEdit::maskedText() const
 
 void MaskEdit::setMaskedText(const QString &input)
 {
-    // The mask's "!": a short text lines up on the right, leaving the optional tens of the hour
-    // blank ("7:30" is " 7:30").
-    const QString value = input.size() < kLayout.size() ? input.rightJustified(kLayout.size(), u' ') : input;
+    // Digits go where digits go, anything else is a blank. A text with a separator (the field's
+    // own or another sign) is split there: the hour lines up against the separator, so "7:30" is
+    // " 7:30" (the mask's "!"), and the minutes follow it. A text without one fills the digit
+    // positions in order.
+    qsizetype split = -1;
+    for (qsizetype i = 0; i < input.size() && split < 0; ++i) {
+        const QChar c = input[i];
+        if (c == m_separator || ((c.isPunct() || c.isSymbol()) && c != kBlank))
+            split = i;
+    }
+    QString digits;
+    if (split >= 0) {
+        digits = input.left(split).right(2).rightJustified(2, kBlank) + input.mid(split + 1, 2).leftJustified(2, kBlank);
+    } else {
+        digits = input.left(4).leftJustified(4, kBlank);
+    }
+
     QString t(kLayout.size(), kBlank);
+    qsizetype next = 0;
     for (int i = 0; i < kLayout.size(); ++i) {
-        if (isLiteral(i))
+        if (isLiteral(i)) {
             t[i] = m_separator;
-        else if (i < value.size() && isAsciiDigit(value[i]))
-            t[i] = value[i];
+            continue;
+        }
+        const QChar c = digits[next++];
+        if (isAsciiDigit(c))
+            t[i] = c;
     }
     setText(t);
     setModified(false);
@@ -157,7 +174,10 @@ bool MaskEdit::typeChar(QChar c)
     int pos = hasSelectedText() ? selectionStart() : cursorPosition();
 
     if (c == m_separator) {
-        // Typing the separator moves past it, leaving the positions in between as they are.
+        // Typing the separator moves past it, leaving the positions in between as they are; right
+        // after it (where the cursor lands after the hour) it changes nothing.
+        if (pos > 0 && isLiteral(pos - 1) && !hasSelectedText())
+            return true;
         for (int i = pos; i < size; ++i) {
             if (isLiteral(i)) {
                 setCursorPosition(i + 1);

@@ -29,8 +29,9 @@ public:
     // The text as the schedule reads it: the separator in place and a space for every blank
     // position (" 7:30" when the hour's tens were left empty).
     QString maskedText() const;
-    // Sets the text from code, position by position: a digit where a digit goes, anything else a
-    // blank; the separator is always the field's own. The field counts as unchanged afterwards.
+    // Sets the text from code: digits where digits go, anything else a blank, the separator always
+    // the field's own; a short hour lines up against the separator ("7:30" is " 7:30"). The field
+    // counts as unchanged afterwards.
     // QLineEdit::setText() ends up here as well when its text does not fit the mask.
     void setMaskedText(const QString &text);
 
