@@ -179,6 +179,11 @@ private:
     // ---- look (tlg_look.cpp) ----
     void recolourPanel(RbPanel *panel);
     // ---- remote (tlg_remote.cpp) ----
+    // Set while a tick commits a channel entry: a tick that arrives during its write (the link
+    // pumps messages) must not commit the same, not yet emptied, entry a second time.
+    bool m_channelCommitting = false;
     // ---- schedule (tlg_schedule.cpp) ----
     // ---- relay (tlg_relay.cpp) ----
+    // A key click in Client mode: one connection carrying PendingCommand as it stands now.
+    void activateRelayClient();
 };
