@@ -1,0 +1,104 @@
+// Click latency: a left press and release on a key of Image1 (QMouseEvent through
+// QApplication::sendEvent, as the window system would deliver them), timed from just before the
+// release is sent to the moment the first byte of the frame is readable on the pty's master side.
+// The window is a TLGFixture: every port name maps to a pseudo-terminal, power-off is a fake.
+//
+//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_click [clicks=200]
+#include "tlgfixture.h"
+
+#include "app/picturecontrol.h"
+#include "remote/keytable.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+void send(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+
+    TLGFixture fixture;
+    TLG &w = fixture.create();
+    if (!fixture.pty.isValid()) {
+        std::fprintf(stderr, "no pseudo-terminal\n");
+        return 1;
+    }
+
+    // The master side is watched by a thread of its own, so the arrival time is taken when the
+    // byte becomes readable, not when the (blocking) click handler has returned.
+    std::atomic<Clock::rep> firstByte{0};
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        char buf[256];
+        while (!stop) {
+            pollfd p{fixture.pty.masterFd(), POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const auto now = Clock::now().time_since_epoch().count();
+            Clock::rep expected = 0;
+            firstByte.compare_exchange_strong(expected, now);
+            while (::read(fixture.pty.masterFd(), buf, sizeof buf) > 0) {
+            }
+        }
+    });
+
+    std::vector<double> ms;
+    ms.reserve(clicks);
+    for (int i = 0; i < clicks; ++i) {
+        const auto &key = KeyTable::kKeys[static_cast<size_t>(i) % KeyTable::kKeys.size()];
+        const QPoint at((key.xLow + key.xHigh) / 2, (key.yLow + key.yHigh) / 2);
+        send(w.Image1, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        send(w.Image1, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        firstByte = 0;
+        const auto t0 = Clock::now();
+        send(w.Image1, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        // The frame and its 50 ms pause are over when sendEvent returns; the byte arrived long ago.
+        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (firstByte == 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (firstByte == 0) {
+            std::fprintf(stderr, "click %d: no byte arrived\n", i);
+            stop = true;
+            reader.join();
+            return 1;
+        }
+        const Clock::time_point t1{Clock::duration{firstByte.load()}};
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    stop = true;
+    reader.join();
+
+    std::printf("click -> first byte on the pty, %d clicks over the 42 keys\n", clicks);
+    std::printf("  median %.3f ms   p90 %.3f ms   min %.3f ms   max %.3f ms   (goal: median <= 2 ms)\n",
+                percentile(ms, 0.5), percentile(ms, 0.9), percentile(ms, 0.0), percentile(ms, 1.0));
+    return percentile(ms, 0.5) <= 2.0 ? 0 : 3;
+}
