@@ -31,7 +31,7 @@ app=$!
 
 window=""
 for _ in $(seq 50); do
-    window=$(DISPLAY=$display xdotool search --name '^LG$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    window=$(DISPLAY=$display xdotool search --onlyvisible --name '^LG$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
     sleep 0.2
 done
 [ -n "$window" ] || { echo "the window did not appear" >&2; exit 1; }
