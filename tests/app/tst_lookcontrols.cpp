@@ -32,6 +32,7 @@ private slots:
 
     void fadeFollowsPointerAndButton_data();
     void fadeFollowsPointerAndButton();
+    void fadeCutShortGoesOnToTheNewState();
     void fadeIsImmediateWhileHidden();
 };
 
@@ -228,6 +229,34 @@ void TstLookControls::fadeFollowsPointerAndButton()
     expect(Look::FaceState::Hover, Look::kFadePressMs);
     QApplication::sendEvent(control, &leave);
     expect(Look::FaceState::Rest, Look::kFadeHoverMs);
+}
+
+void TstLookControls::fadeCutShortGoesOnToTheNewState()
+{
+    RbPanel panel;
+    panel.resize(100, 40);
+    auto *button = new RbButton(&panel);
+    button->setGeometry(8, 8, 49, 17);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    button->repaint();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    QTRY_VERIFY(!button->fade().isFading());
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(13, 13), QPointF(13, 13));
+    QApplication::sendEvent(button, &enter);
+    QVERIFY(button->fade().isFading());
+    button->repaint(); // a frame of the half-done fade
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 8));
+    // The press takes over at once, with its own, shorter, fade.
+    QCOMPARE(button->fade().state(), Look::FaceState::Pressed);
+    QCOMPARE(button->fade().animation().duration(), Look::kFadePressMs);
+    QSignalSpy finished(&button->fade(), &RbFade::finished);
+    QVERIFY(finished.wait(2000));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(button->fade().animation().state(), QAbstractAnimation::Stopped);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(5, 8));
 }
 
 void TstLookControls::fadeIsImmediateWhileHidden()
