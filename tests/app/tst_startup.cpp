@@ -119,18 +119,10 @@ private slots:
         QCOMPARE(actual, expected);
     }
 
-    void setIdTakenBeforeThePortOpens()
+    void setIdTakenFromTheFile()
     {
         TLGFixture f("[RC]\r\nEd1=5\r\n");
-        QString idWhenOpened;
-        TLG *window = nullptr;
-        // The mapper runs inside OpenComPort; by then Edit1Change has already set the Set ID.
-        f.openedNames.clear();
-        TLGEnvironment probe;
-        Q_UNUSED(probe);
         TLG &w = f.create();
-        window = &w;
-        Q_UNUSED(window);
         QCOMPARE(w.TvId, QStringLiteral("5"));
         QCOMPARE(w.Edit1->text(), QStringLiteral("5"));
     }
@@ -290,7 +282,10 @@ private slots:
         QVERIFY(w.PageControl1->tabBar()->tabRect(1).right() < w.width());
 
         QVERIFY(w.RbPanel1->isHidden());
-        QVERIFY(w.Edit4->isHidden());
+        // "Network" unticked: the address field is made visible inside the hidden panel, so it
+        // shows as soon as the panel does.
+        QVERIFY(!w.Edit4->isHidden());
+        QVERIFY(!w.Edit4->isVisible());
         QVERIFY(!w.ComboBox1->isHidden());
         QVERIFY(!w.RbRadioButton1->isChecked());
         QVERIFY(!w.RbRadioButton2->isChecked());
@@ -333,7 +328,8 @@ private slots:
         TLGFixture f("[RC]\r\nEd1=1\r\nRbCB=1\r\nChB1=1\r\n");
         TLG &w = f.create();
         QVERIFY(w.RbCheckBox1->isChecked());
-        QVERIFY(!w.RbPanel1->isHidden() || true); // shown by the relay's handler once it runs
+        QVERIFY(!w.RbPanel1->isHidden());
+        QVERIFY(w.Edit4->isHidden()); // hidden at creation; only unticking "Network" shows it
         QCOMPARE(w.TvId, QStringLiteral("1"));
         QVERIFY(w.CheckBox1->isChecked());
     }
