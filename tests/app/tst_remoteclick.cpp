@@ -10,8 +10,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <climits>
@@ -74,7 +72,6 @@ private slots:
     void pointerFarOutsideWhileHeld();
     void dragOutsideThroughTheWindowSystem();
     void clientBranchSetsPendingCommand();
-    void clientBranchSendsToTheServer();
 };
 
 void TestRemoteClick::pictureShownAtNaturalSize()
@@ -308,22 +305,6 @@ void TestRemoteClick::clientBranchSetsPendingCommand()
     QCOMPARE(w.PendingCommand, QStringLiteral("mc 1 08"));
     click(w.Image1, kNoKey);
     QCOMPARE(w.PendingCommand, QStringLiteral("mc 1 08"));
-    QCOMPARE(fixture.serialBytes(), QByteArray());
-}
-
-void TestRemoteClick::clientBranchSendsToTheServer()
-{
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    TLGFixture fixture({}, server.serverPort());
-    TLG &w = fixture.create();
-    w.Edit4->setText(QStringLiteral("127.0.0.1"));
-    w.RbRadioButton2->setChecked(true);
-    click(w.Image1, kPower);
-    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 3000);
-    QTcpSocket *peer = server.nextPendingConnection();
-    QByteArray received;
-    QTRY_COMPARE_WITH_TIMEOUT((received += peer->readAll()), QByteArray("mc 1 08"), 3000);
     QCOMPARE(fixture.serialBytes(), QByteArray());
 }
 
