@@ -380,7 +380,10 @@ void MaskEdit::focusOutEvent(QFocusEvent *event)
 
 void MaskEdit::refuseExit()
 {
-    if (!isModified() || isComplete())
+    // A field whose page was switched away is not being left for another control: it cannot take
+    // the focus back, and complaining would repeat each time the new page's controls pass the
+    // focus around. It keeps its text; an incomplete time never fires.
+    if (!isModified() || isComplete() || !isVisible() || !isEnabled())
         return;
     m_reEntering = true;
     g_refocusing = true;

@@ -5,6 +5,7 @@
 #include "app/errorbox.h"
 #include "app/maskedit.h"
 #include "app/pagecontrol.h"
+#include "app/picturecontrol.h"
 #include "app/rbcheckbox.h"
 
 #include <QApplication>
@@ -222,6 +223,26 @@ private slots:
         QVERIFY(w.MaskEdit2->hasFocus());
         QCOMPARE(page.f.errors, QStringList{});
         QCOMPARE(w.MaskEdit1->maskedText(), read);
+    }
+
+    // Switching to "R.C." hides the field: nothing to take the focus back to, and the focus moving
+    // around on the other page must not bring the complaint back.
+    void switchingPageIsNotLeaving()
+    {
+        SetupPage page;
+        QVERIFY(page.ready);
+        TLG &w = page.w;
+        play(w.MaskEdit1, "*#1");
+        w.PageControl1->setActivePage(w.TabSheet6);
+        QTRY_VERIFY(!w.MaskEdit1->isVisible());
+        for (int i = 0; i < 3; ++i) {
+            w.Edit3->setFocus();
+            w.Image1->setFocus();
+            QTest::qWait(10);
+        }
+        QVERIFY(!w.MaskEdit1->hasFocus());
+        QCOMPARE(page.f.errors, QStringList{});
+        QCOMPARE(w.MaskEdit1->maskedText(), QStringLiteral("1 :  "));
     }
 
     // What is typed is what the tick compares: the blank tens never match, the full time does.
