@@ -78,7 +78,7 @@ void TLG::Timer1Timer(QObject *)
     Edit3->clear();
 }
 
-// Defined by the relay until it lands
-void TLG::activateRelayClient()
+// Defined by the relay until it lands (weak, so the relay's definition wins as soon as it is linked)
+[[gnu::weak]] void TLG::activateRelayClient()
 {
 }
