@@ -23,6 +23,11 @@ bool isWindowSwitch(Qt::FocusReason reason)
     return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
 }
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 // Set while a field takes its focus back, so the control that had just received it does not
 // validate itself in turn (two incomplete fields would otherwise hand the focus back and forth).
 bool g_refocusing = false;
@@ -45,7 +50,7 @@ public:
         for (qsizetype i = 0; i < input.size(); ++i) {
             const bool literal = kLayout[i] == u':';
             const QChar c = input[i];
-            if (literal ? c != m_separator : !(c.isDigit() && c.unicode() < 128) && c != MaskEdit::kBlank)
+            if (literal ? c != m_separator : !isAsciiDigit(c) && c != MaskEdit::kBlank)
                 return Invalid;
         }
         return Acceptable;
@@ -55,11 +60,6 @@ private:
     QChar m_separator;
 };
 
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 } // namespace
 
 MaskEdit::MaskEdit(QWidget *parent)
@@ -68,6 +68,7 @@ MaskEdit::MaskEdit(QWidget *parent)
 {
     setValidator(new LayoutValidator(m_separator, this));
     setMaskedText(QStringLiteral("00:00"));
+    m_oldValue = text();
     // Text set from code goes through the mask too, so "00:00" becomes "00.00" where the time
     // separator is a dot and no text can break the five positions.
     connect(this, &QLineEdit::textChanged, this, [this](const QString &now) {

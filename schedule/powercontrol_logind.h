@@ -10,12 +10,10 @@
 //
 // Requests are non-interactive: logind and polkit decide whether this user may power off, so the
 // token and privilege step that Windows needs first has no counterpart here. The exit flags map as
-//   power-off (8)           -> Manager.PowerOff(false)
-//   reboot (2)              -> Manager.Reboot(false)
-//   shutdown (1)            -> Manager.PowerOff(false)   (logind has no "halt but stay powered" step
-//                                                         worth exposing; Windows powers off too on
-//                                                         current hardware)
-//   log-off (0)             -> Terminate() on this process's own session (Manager.GetSessionByPID)
+//   power-off (8) -> Manager.PowerOff(false)
+//   reboot (2)    -> Manager.Reboot(false)
+//   shutdown (1)  -> Manager.PowerOff(false)  (a halted machine left powered helps nobody here)
+//   log-off (0)   -> Terminate() on this process's own session, found with Manager.GetSessionByPID
 // checked in that order. "Force" (4) has no separate meaning: logind ends the sessions itself, and
 // applications that object are not asked either way.
 class LogindPowerControl final : public PowerControl
