@@ -67,7 +67,7 @@ private slots:
     {
         MaskEdit field;
         QCOMPARE(field.maskedText(), QStringLiteral("00:00"));
-        QCOMPARE(field.separator(), QChar(u':')); // the test machines' locale
+        QCOMPARE(field.separator(), QChar(u':'));
         QVERIFY(!field.isModified());
     }
 
@@ -270,5 +270,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestScheduleMask)
+// The key scripts type ":" as the separator; the separator comes from the system locale, which
+// is pinned to one that uses it before anything reads it.
+int main(int argc, char *argv[])
+{
+    qputenv("LC_ALL", "C.UTF-8");
+    QApplication app(argc, argv);
+    TestScheduleMask test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_schedulemask.moc"

@@ -225,7 +225,8 @@ private slots:
         TLG &w = f.create();
         for (int i = 0; i < 3; ++i) {
             QVERIFY(!entry(w, i).box->isChecked());
-            QCOMPARE(entry(w, i).field->maskedText(), QStringLiteral("00:00"));
+            // Whatever the machine's time separator: the fields and the clock text share it.
+            QCOMPARE(entry(w, i).field->maskedText(), QStringLiteral("00") + entry(w, i).field->separator() + QStringLiteral("00"));
         }
         QVERIFY(w.Timer2->isActive());
         QCOMPARE(w.Timer2->interval(), 30000);
