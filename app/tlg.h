@@ -24,6 +24,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QTcpSocket;
 class QTimer;
 class ColorDialog;
 class MaskEdit;
@@ -186,4 +187,7 @@ private:
     // ---- relay (tlg_relay.cpp) ----
     // A key click in Client mode: one connection carrying PendingCommand as it stands now.
     void activateRelayClient();
+    // Socket notifications; each also takes the connection that raised it.
+    void ServerSocket1ClientRead(QObject *Sender, QTcpSocket *Socket);
+    void ClientSocket1Connect(QObject *Sender, QTcpSocket *Socket, const QByteArray &Text);
 };

@@ -77,8 +77,3 @@ void TLG::Timer1Timer(QObject *)
     // Only now: keys typed while the frame was on the line belong to this entry and go with it.
     Edit3->clear();
 }
-
-// Defined by the relay until it lands (weak, so the relay's definition wins as soon as it is linked)
-[[gnu::weak]] void TLG::activateRelayClient()
-{
-}

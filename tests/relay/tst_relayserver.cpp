@@ -1,0 +1,467 @@
+// The relay server on real loopback sockets, writing to a real pseudo-terminal.
+#include "relay/relayserver.h"
+
+#include "tvlink/serialport.h"
+#include "tvlink/seriallink.h"
+
+#include <QtTest>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Many connections at once need more descriptors than a default soft limit may give.
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// Runs the event loop until `done` holds. Unlike QTRY_*, which sleeps between its looks, the loop
+// answers every socket at once, as the program's own loop does: a server that accepts late makes
+// the kernel drop connection requests (a backlog of five) and the clients retry only after a second.
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    look.start(5);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// A television that takes every byte at once and keeps it. Frames are compared exactly here, so
+// the line itself (a pseudo-terminal in the window's tests) is left out.
+class RecordingPort final : public SerialPort
+{
+public:
+    explicit RecordingPort(QByteArray &line)
+        : m_line(line)
+    {
+    }
+    bool open(const QString &) override { return true; }
+    bool isOpen() const override { return true; }
+    void purge() override {}
+    bool writeByte(char byte, std::chrono::milliseconds) override
+    {
+        m_line.append(byte);
+        return true;
+    }
+
+private:
+    QByteArray &m_line;
+};
+
+// A plain client, as a foreign program would be. With a backlog of five, a connection may only
+// stand once the server has accepted those before it, so the main thread pumps events meanwhile;
+// a helper thread blocks instead (the main thread's loop is running then).
+enum class Connect { Pumped, Blocking, NoWait };
+
+int connectTo(quint16 port, Connect mode = Connect::Pumped)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | (mode == Connect::Blocking ? 0 : SOCK_NONBLOCK), 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
+        ::close(fd);
+        return -1;
+    }
+    if (mode != Connect::Pumped)
+        return fd;
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 0) == 1) {
+            int error = 0;
+            socklen_t length = sizeof error;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            if (error != 0)
+                break;
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ::close(fd);
+    return -1;
+}
+
+bool sendAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Closes with a reset instead of an orderly close.
+void resetClose(int fd)
+{
+    linger l{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    ::close(fd);
+}
+
+// True when the server closed its end (the read sees the end of the stream or a reset).
+bool closedByServer(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0)
+        return false;
+    char c;
+    return ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
+}
+
+// A server as the window wires it: each read is handed to the link as one frame. The link's pause
+// after a frame is left out, where only the bytes matter.
+struct Rig
+{
+    Rig()
+        : link(std::make_unique<RecordingPort>(line), [] { QCoreApplication::processEvents(); },
+               [](std::chrono::milliseconds) {})
+        , server(link, freePort())
+    {
+        link.open(QStringLiteral("tv"));
+        QObject::connect(&server, &RelayServer::clientRead, &server, [this](QTcpSocket *connection) {
+            maxWaiting = std::max(maxWaiting, connection->bytesAvailable());
+            const QByteArray text = connection->readAll();
+            link.SendCommand(text);
+            // Returns at once while a frame is on the line: the text was queued.
+            maxQueued = std::max(maxQueued, link.queuedBytes());
+            heldBack = heldBack || server.isHoldingBack();
+        });
+        QObject::connect(&link, &SerialLink::frameWritten, &server, [this](const QByteArray &frame) { frames.append(frame); });
+        QObject::connect(&server, &RelayServer::clientError, &server, [this](const QString &text) { errors.append(text); });
+    }
+
+    QByteArray line;
+    SerialLink link;
+    RelayServer server;
+    QList<QByteArray> frames;
+    QStringList errors;
+    qint64 maxWaiting = 0;
+    qint64 maxQueued = 0;
+    bool heldBack = false;
+};
+
+} // namespace
+
+class TestRelayServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void readBecomesOneFrame_data();
+    void readBecomesOneFrame();
+    void eachReadOfEachConnectionIsItsOwnFrame();
+    void resetIsReportedAndOrderlyCloseIsNot();
+    void halfClosedAndSilentConnectionsDoNotHoldUpOthers();
+    void floodIsHeldBackAndLosesNothing();
+    void thousandConnectionsAtOnce();
+    void closeEndsEveryConnection();
+    void closeWhileAFrameIsOnTheLine();
+    void openTwiceKeepsConnections();
+    void portTakenGivesBindError();
+};
+
+void TestRelayServer::initTestCase()
+{
+    raiseDescriptorLimit();
+}
+
+void TestRelayServer::readBecomesOneFrame_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("command") << QByteArray("mc 1 02");
+    QTest::newRow("two commands back to back") << QByteArray("mc 1 02mc 1 03");
+    QTest::newRow("NUL, CR, LF and 8-bit bytes") << QByteArray("a\0b\rc\nd\x80\xff", 10);
+    QTest::newRow("ends in a carriage return") << QByteArray("mc 1 02\r");
+    QTest::newRow("ends in a line feed") << QByteArray("mc 1 02\n");
+}
+
+void TestRelayServer::readBecomesOneFrame()
+{
+    QFETCH(QByteArray, sent);
+    Rig rig;
+    QVERIFY(rig.server.open());
+    const int fd = connectTo(rig.server.port());
+    QVERIFY(fd >= 0);
+    QVERIFY(sendAll(fd, sent));
+    ::close(fd);
+    QTRY_COMPARE(rig.line, sent + '\r');
+    QTRY_COMPARE(rig.server.connectionCount(), 0);
+    QVERIFY(rig.errors.isEmpty());
+}
+
+void TestRelayServer::eachReadOfEachConnectionIsItsOwnFrame()
+{
+    Rig rig;
+    QVERIFY(rig.server.open());
+    const int a = connectTo(rig.server.port());
+    const int b = connectTo(rig.server.port());
+    QTRY_COMPARE(rig.server.connectionCount(), 2);
+    QVERIFY(sendAll(a, "mc 1 02"));
+    QTRY_COMPARE(rig.line, QByteArray("mc 1 02\r"));
+    QVERIFY(sendAll(b, "mc 2 03"));
+    QTRY_COMPARE(rig.line, QByteArray("mc 1 02\rmc 2 03\r"));
+    QVERIFY(sendAll(a, "mc 1 41"));
+    QTRY_COMPARE(rig.line, QByteArray("mc 1 02\rmc 2 03\rmc 1 41\r"));
+    ::close(a);
+    ::close(b);
+    QTRY_COMPARE(rig.server.connectionCount(), 0);
+}
+
+void TestRelayServer::resetIsReportedAndOrderlyCloseIsNot()
+{
+    Rig rig;
+    QVERIFY(rig.server.open());
+    const int orderly = connectTo(rig.server.port());
+    const int reset = connectTo(rig.server.port());
+    QTRY_COMPARE(rig.server.connectionCount(), 2);
+    QVERIFY(sendAll(orderly, "AAA"));
+    ::close(orderly);
+    QTRY_COMPARE(rig.server.connectionCount(), 1);
+    QVERIFY(sendAll(reset, "BBB"));
+    QTRY_COMPARE(rig.line, QByteArray("AAA\rBBB\r"));
+    resetClose(reset);
+    QTRY_COMPARE(rig.server.connectionCount(), 0);
+    QTRY_COMPARE(rig.errors, QStringList{QStringLiteral("Asynchronous socket error 10054")});
+}
+
+void TestRelayServer::halfClosedAndSilentConnectionsDoNotHoldUpOthers()
+{
+    Rig rig;
+    QVERIFY(rig.server.open());
+    QList<int> silent;
+    for (int i = 0; i < 20; ++i)
+        silent.append(connectTo(rig.server.port()));
+    const int halfClosed = connectTo(rig.server.port());
+    QVERIFY(sendAll(halfClosed, "half"));
+    ::shutdown(halfClosed, SHUT_WR);
+    QTRY_COMPARE(rig.line, QByteArray("half\r"));
+
+    const int other = connectTo(rig.server.port());
+    QVERIFY(sendAll(other, "mc 1 02"));
+    ::close(other);
+    QTRY_COMPARE(rig.line, QByteArray("half\rmc 1 02\r"));
+    QTRY_COMPARE(rig.server.connectionCount(), 20);
+    // The server closed the half-closed connection after its last byte; the silent ones stay open.
+    QTRY_VERIFY(closedByServer(halfClosed));
+    for (int fd : silent) {
+        QVERIFY(!closedByServer(fd));
+        ::close(fd);
+    }
+    ::close(halfClosed);
+    QTRY_COMPARE(rig.server.connectionCount(), 0);
+    QVERIFY(rig.errors.isEmpty());
+}
+
+void TestRelayServer::floodIsHeldBackAndLosesNothing()
+{
+    Rig rig;
+    QVERIFY(rig.server.open());
+    // Ten megabytes of every byte value but the carriage return, so that frames can be told apart.
+    QByteArray payload(10 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < payload.size(); ++i) {
+        const char c = static_cast<char>((i * 7 + i / 251) & 0xff);
+        payload[i] = c == '\r' ? 'x' : c;
+    }
+    std::atomic<bool> sent{false};
+    std::atomic<bool> finished{false};
+    std::thread sender([&] {
+        const int fd = connectTo(rig.server.port(), Connect::Blocking);
+        sent = sendAll(fd, payload);
+        ::close(fd);
+        finished = true;
+    });
+    // A second client is served while the flood is on.
+    const int other = connectTo(rig.server.port());
+    QVERIFY(sendAll(other, "mc 1 02"));
+    ::close(other);
+
+    QVERIFY(waitFor([&] {
+        return finished && rig.line.size() >= payload.size() + 8 && rig.server.connectionCount() == 0 && !rig.link.isBusy();
+    }, 240000));
+    sender.join();
+    QVERIFY(sent);
+
+    QByteArray flood;
+    int others = 0;
+    for (const QByteArray &frame : rig.frames) {
+        if (frame == "mc 1 02")
+            ++others;
+        else
+            flood += frame;
+    }
+    QCOMPARE(others, 1);
+    QCOMPARE(flood.size(), payload.size());
+    QVERIFY(flood == payload);
+    QCOMPARE(rig.line.size(), payload.size() + 7 + rig.frames.size());
+    // What the program held at any time stayed bounded: one read buffer per connection, and the
+    // link's queue no further than one read past its bound.
+    QVERIFY(rig.heldBack);
+    QVERIFY2(rig.maxWaiting <= RelayServer::kReadBufferSize, QByteArray::number(rig.maxWaiting));
+    QVERIFY2(rig.maxQueued <= RelayServer::kQueueBound + RelayServer::kReadBufferSize + 1, QByteArray::number(rig.maxQueued));
+    QVERIFY(rig.errors.isEmpty());
+}
+
+void TestRelayServer::thousandConnectionsAtOnce()
+{
+    Rig rig;
+    // What is tested is a thousand connections served side by side, not how fast the system lets
+    // them in: with five pending connections some loopback stacks drop requests and make them wait
+    // a second each, which turns this test into minutes.
+    rig.server.setBacklog(128);
+    QVERIFY(rig.server.open());
+    constexpr int kClients = 1000;
+    // All connections are open together, then all send at once and close.
+    std::atomic<int> opened{0};
+    std::atomic<bool> go{false};
+    std::atomic<int> delivered{0};
+    // Several openers side by side: a connection request that the kernel drops waits a second for
+    // its retry, and the others go on meanwhile.
+    constexpr int kOpeners = 10;
+    std::vector<std::thread> openers;
+    for (int t = 0; t < kOpeners; ++t) {
+        openers.emplace_back([&, t] {
+            QList<int> fds;
+            for (int i = t; i < kClients; i += kOpeners) {
+                fds.append(connectTo(rig.server.port(), Connect::Blocking));
+                ++opened;
+            }
+            while (!go)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            int n = 0;
+            for (int i = t; i < kClients; i += kOpeners, ++n) {
+                const QByteArray text = QByteArray("c") + QByteArray::number(i).rightJustified(4, '0');
+                if (fds[n] >= 0 && ::send(fds[n], text.constData(), text.size(), MSG_NOSIGNAL) == text.size())
+                    ++delivered;
+            }
+            for (int fd : fds)
+                ::close(fd);
+        });
+    }
+    QVERIFY(waitFor([&] { return opened == kClients && rig.server.connectionCount() == kClients; }, 120000));
+    go = true;
+    QVERIFY(waitFor([&] { return rig.frames.size() >= kClients && rig.server.connectionCount() == 0; }, 120000));
+    for (std::thread &t : openers)
+        t.join();
+    QCOMPARE(delivered.load(), kClients);
+
+    QList<QByteArray> frames = rig.frames;
+    QCOMPARE(frames.size(), kClients);
+    std::sort(frames.begin(), frames.end());
+    for (int i = 0; i < kClients; ++i)
+        QCOMPARE(frames[i], QByteArray("c") + QByteArray::number(i).rightJustified(4, '0'));
+    QVERIFY(rig.errors.isEmpty());
+}
+
+void TestRelayServer::closeEndsEveryConnection()
+{
+    Rig rig;
+    QVERIFY(rig.server.open());
+    const int a = connectTo(rig.server.port());
+    const int b = connectTo(rig.server.port());
+    QTRY_COMPARE(rig.server.connectionCount(), 2);
+    rig.server.close();
+    QVERIFY(!rig.server.isListening());
+    QCOMPARE(rig.server.connectionCount(), 0);
+    QTRY_VERIFY(closedByServer(a));
+    QTRY_VERIFY(closedByServer(b));
+    QCOMPARE(connectTo(rig.server.port()), -1);
+    ::close(a);
+    ::close(b);
+}
+
+void TestRelayServer::closeWhileAFrameIsOnTheLine()
+{
+    Rig rig;
+    QVERIFY(rig.server.open());
+    // The server stops while the first frame is being written (the pump runs between its bytes);
+    // that frame still goes out whole, and the server serves again once reopened.
+    bool closedMidFrame = false;
+    QObject::connect(&rig.link, &SerialLink::queueShrunk, &rig.server, [&] {
+        if (!closedMidFrame) {
+            closedMidFrame = true;
+            QTimer::singleShot(0, &rig.server, [&] { rig.server.close(); });
+        }
+    });
+    const QByteArray big(20000, 'b');
+    const int a = connectTo(rig.server.port());
+    QVERIFY(sendAll(a, big));
+    QTRY_VERIFY(closedMidFrame);
+    QTRY_VERIFY(!rig.server.isListening());
+    QTRY_VERIFY(!rig.link.isBusy());
+    ::close(a);
+    const QByteArray line = rig.line;
+    QVERIFY(line.endsWith('\r'));
+    QVERIFY(big.startsWith(line.chopped(1).replace('\r', "")));
+
+    QVERIFY(rig.server.open());
+    const int b = connectTo(rig.server.port());
+    QVERIFY(sendAll(b, "again"));
+    ::close(b);
+    QTRY_VERIFY(rig.line.endsWith("\ragain\r"));
+}
+
+void TestRelayServer::openTwiceKeepsConnections()
+{
+    Rig rig;
+    QVERIFY(rig.server.open());
+    const int a = connectTo(rig.server.port());
+    QTRY_COMPARE(rig.server.connectionCount(), 1);
+    QVERIFY(rig.server.open());
+    QVERIFY(rig.server.isListening());
+    QCOMPARE(rig.server.connectionCount(), 1);
+    QVERIFY(sendAll(a, "still here"));
+    ::close(a);
+    QTRY_COMPARE(rig.line, QByteArray("still here\r"));
+}
+
+void TestRelayServer::portTakenGivesBindError()
+{
+    Rig rig;
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost, rig.server.port()));
+    QVERIFY(!rig.server.open());
+    QVERIFY(!rig.server.isListening());
+    QCOMPARE(rig.server.errorText(), QStringLiteral("Windows socket error: Address already in use (10048), on API 'bind'"));
+    holder.close();
+    QVERIFY(rig.server.open());
+    QVERIFY(rig.server.errorText().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestRelayServer)
+#include "tst_relayserver.moc"
