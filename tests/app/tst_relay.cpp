@@ -1,0 +1,608 @@
+// The network relay through the window: the Network, Server and Client controls, key clicks in
+// Client mode, and the frames that a Server writes to its own line (a real pseudo-terminal), all
+// over real loopback sockets.
+#include "tlgfixture.h"
+
+#include "app/errorbox.h"
+#include "app/picturecontrol.h"
+#include "app/rbcheckbox.h"
+#include "app/rbpanel.h"
+#include "app/rbradiobutton.h"
+#include "relay/relayclient.h"
+#include "relay/relayserver.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const QPoint kVolumeUp(28, 317);
+const QPoint kNoKey(48, 413); // between digits 1 and 2
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// A hover to the point, then a left click there, as a user does it.
+void click(QWidget *w, QPoint pos)
+{
+    auto send = [w, pos](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+}
+
+// Everything that reached the television of `f` so far (read while the event loop runs).
+class Line
+{
+public:
+    explicit Line(TLGFixture &f)
+        : m_f(f)
+    {
+    }
+    QByteArray operator()()
+    {
+        m_bytes += m_f.pty.readAvailable();
+        return m_bytes;
+    }
+
+private:
+    TLGFixture &m_f;
+    QByteArray m_bytes;
+};
+
+// A foreign program: a plain socket. The connection stands once the server's loop has accepted it.
+int connectTo(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
+        ::close(fd);
+        return -1;
+    }
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 0) == 1) {
+            int error = 0;
+            socklen_t length = sizeof error;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            if (error != 0)
+                break;
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ::close(fd);
+    return -1;
+}
+
+bool sendAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool closedByServer(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0)
+        return false;
+    char c;
+    return ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
+}
+
+bool listening(quint16 port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    return probe.waitForConnected(2000);
+}
+
+// Keeps what each connection carried, once its client closed it.
+class CaptureServer : public QObject
+{
+public:
+    explicit CaptureServer(quint16 port)
+    {
+        m_server.listen(QHostAddress(QStringLiteral("127.0.0.1")), port);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                auto bytes = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, bytes] { bytes->append(socket->readAll()); });
+                connect(socket, &QTcpSocket::disconnected, this, [this, socket, bytes] {
+                    closed.append(*bytes + socket->readAll());
+                    socket->deleteLater();
+                });
+            }
+        });
+    }
+    QList<QByteArray> closed;
+
+private:
+    QTcpServer m_server;
+};
+
+void tickNetwork(TLG &w)
+{
+    if (!w.RbCheckBox1->isChecked())
+        w.RbCheckBox1->click();
+}
+
+} // namespace
+
+class TestRelay : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Controls.
+    void networkTickShowsPanelOnly();
+    void restartWithNetworkTickedIsNotListening();
+    void serverListensAndHidesAddress();
+    void serverTwiceChangesNothing();
+    void clientStopsServerAndClosesConnections();
+    void untickingInClientModeGoesBackToLocal();
+    void untickingInServerModeKeepsServerMarked();
+    void addressFieldSetsHost();
+    // Client mode.
+    void volumeUpCarriesSevenBytes();
+    void clickBesideKeysResendsPreviousCommand();
+    void emptyAddressConnectsToLoopback();
+    void clientToServerEndToEnd();
+    // Server mode.
+    void twoCommandsInOneReadAreOneLine();
+    void twoClientsEachGiveTheirOwnFrames();
+    void bytesPassUnchanged();
+    void floodIsHeldBackAndArrivesWhole();
+    // Failures.
+    void portTakenGivesBindError();
+    void refusedConnectionGivesAsynchronousError();
+    void resetBurstShowsOneBoxAtATime();
+};
+
+void TestRelay::networkTickShowsPanelOnly()
+{
+    TLGFixture f({}, freePort());
+    TLG &w = f.create();
+    QVERIFY(w.RbPanel1->isHidden());
+    w.RbCheckBox1->click();
+    QVERIFY(w.RbCheckBox1->isChecked());
+    QVERIFY(!w.RbPanel1->isHidden());
+    // With "Network" unticked at start-up the address field was made visible inside the hidden panel.
+    QVERIFY(!w.Edit4->isHidden());
+    QVERIFY(!w.RbRadioButton1->isChecked());
+    QVERIFY(!w.RbRadioButton2->isChecked());
+    QVERIFY(!w.ServerSocket1->isListening());
+}
+
+void TestRelay::restartWithNetworkTickedIsNotListening()
+{
+    const quint16 port = freePort();
+    TLGFixture f("[RC]\r\nRbCB=1\r\n", port);
+    TLG &w = f.create();
+    QVERIFY(!w.RbPanel1->isHidden());
+    QVERIFY(!w.RbRadioButton1->isChecked());
+    QVERIFY(!w.RbRadioButton2->isChecked());
+    QVERIFY(w.Edit4->isHidden());
+    QVERIFY(!listening(port));
+    // Key clicks still go to the local port.
+    Line line(f);
+    click(w.Image1, kVolumeUp);
+    QTRY_COMPARE(line(), QByteArray("mc 1 02\r"));
+}
+
+void TestRelay::serverListensAndHidesAddress()
+{
+    const quint16 port = freePort();
+    TLGFixture f({}, port);
+    TLG &w = f.create();
+    tickNetwork(w);
+    w.RbRadioButton1->click();
+    QVERIFY(w.RbRadioButton1->isChecked());
+    QVERIFY(!w.RbRadioButton2->isChecked());
+    QVERIFY(w.Edit4->isHidden());
+    QVERIFY(!w.ComboBox1->isHidden());
+    QVERIFY(listening(port));
+    QVERIFY(f.errors.isEmpty());
+}
+
+void TestRelay::serverTwiceChangesNothing()
+{
+    const quint16 port = freePort();
+    TLGFixture f({}, port);
+    TLG &w = f.create();
+    tickNetwork(w);
+    w.RbRadioButton1->click();
+    const int fd = connectTo(port);
+    QTRY_COMPARE(w.ServerSocket1->connectionCount(), 1);
+    w.RbRadioButton1->click();
+    QVERIFY(w.RbRadioButton1->isChecked());
+    QCOMPARE(w.ServerSocket1->connectionCount(), 1);
+    QVERIFY(f.errors.isEmpty());
+    Line line(f);
+    QVERIFY(sendAll(fd, "mc 1 02"));
+    QTRY_COMPARE(line(), QByteArray("mc 1 02\r"));
+    ::close(fd);
+}
+
+void TestRelay::clientStopsServerAndClosesConnections()
+{
+    const quint16 port = freePort();
+    TLGFixture f({}, port);
+    TLG &w = f.create();
+    tickNetwork(w);
+    w.RbRadioButton1->click();
+    const int a = connectTo(port);
+    const int b = connectTo(port);
+    QTRY_COMPARE(w.ServerSocket1->connectionCount(), 2);
+    w.RbRadioButton2->click();
+    QVERIFY(w.RbRadioButton2->isChecked());
+    QVERIFY(!w.RbRadioButton1->isChecked());
+    QVERIFY(!w.Edit4->isHidden());
+    QVERIFY(w.ComboBox1->isHidden());
+    QTRY_VERIFY(closedByServer(a));
+    QTRY_VERIFY(closedByServer(b));
+    QVERIFY(!listening(port));
+    ::close(a);
+    ::close(b);
+}
+
+void TestRelay::untickingInClientModeGoesBackToLocal()
+{
+    const quint16 port = freePort();
+    CaptureServer capture(port);
+    TLGFixture f({}, port);
+    TLG &w = f.create();
+    tickNetwork(w);
+    w.RbRadioButton2->click();
+    w.RbCheckBox1->click(); // untick
+    QVERIFY(!w.RbCheckBox1->isChecked());
+    QVERIFY(w.RbPanel1->isHidden());
+    QVERIFY(!w.RbRadioButton2->isChecked());
+    QVERIFY(!w.ComboBox1->isHidden());
+    QVERIFY(!w.Edit4->isHidden());
+    Line line(f);
+    click(w.Image1, kVolumeUp);
+    QTRY_COMPARE(line(), QByteArray("mc 1 02\r"));
+    QTest::qWait(100);
+    QVERIFY(capture.closed.isEmpty());
+}
+
+void TestRelay::untickingInServerModeKeepsServerMarked()
+{
+    const quint16 port = freePort();
+    TLGFixture f({}, port);
+    TLG &w = f.create();
+    tickNetwork(w);
+    w.RbRadioButton1->click();
+    const int fd = connectTo(port);
+    QTRY_COMPARE(w.ServerSocket1->connectionCount(), 1);
+    w.RbCheckBox1->click(); // untick
+    QVERIFY(w.RbRadioButton1->isChecked());
+    QVERIFY(!w.ServerSocket1->isListening());
+    QTRY_VERIFY(closedByServer(fd));
+    QVERIFY(!w.Edit4->isHidden());
+    // Ticking again shows "Server" marked while nothing listens, until it is clicked again.
+    w.RbCheckBox1->click();
+    QVERIFY(w.RbRadioButton1->isChecked());
+    QVERIFY(!listening(port));
+    w.RbRadioButton1->click();
+    QVERIFY(listening(port));
+    ::close(fd);
+}
+
+void TestRelay::addressFieldSetsHost()
+{
+    TLGFixture f("[RC]\r\nIP=tv-server\r\n", freePort());
+    TLG &w = f.create();
+    QCOMPARE(w.Edit4->text(), QStringLiteral("tv-server"));
+    QCOMPARE(w.ClientSocket1->host(), QStringLiteral("tv-server"));
+    w.Edit4->setText(QStringLiteral("TV-SERVER"));
+    QCOMPARE(w.ClientSocket1->host(), QStringLiteral("tv-server"));
+    w.Edit4->setText(QStringLiteral("tv-server2"));
+    QCOMPARE(w.ClientSocket1->host(), QStringLiteral("tv-server2"));
+}
+
+void TestRelay::volumeUpCarriesSevenBytes()
+{
+    const quint16 port = freePort();
+    CaptureServer capture(port);
+    TLGFixture f({}, port);
+    TLG &w = f.create();
+    tickNetwork(w);
+    w.RbRadioButton2->click();
+    click(w.Image1, kVolumeUp);
+    QCOMPARE(w.PendingCommand, QStringLiteral("mc 1 02"));
+    // One connection, closed by the client, carrying exactly the command text.
+    QTRY_COMPARE(capture.closed, QList<QByteArray>{QByteArray("mc 1 02")});
+    QCOMPARE(f.serialBytes(), QByteArray());
+    QVERIFY(f.errors.isEmpty());
+}
+
+void TestRelay::clickBesideKeysResendsPreviousCommand()
+{
+    const quint16 port = freePort();
+    CaptureServer capture(port);
+    TLGFixture f({}, port);
+    TLG &w = f.create();
+    tickNetwork(w);
+    w.RbRadioButton2->click();
+    // Before any key: a connection that carries nothing.
+    click(w.Image1, kNoKey);
+    QTRY_COMPARE(capture.closed, QList<QByteArray>{QByteArray()});
+    click(w.Image1, kVolumeUp);
+    click(w.Image1, kNoKey);
+    QTRY_COMPARE(capture.closed, (QList<QByteArray>{QByteArray(), "mc 1 02", "mc 1 02"}));
+    QVERIFY(f.errors.isEmpty());
+}
+
+void TestRelay::emptyAddressConnectsToLoopback()
+{
+    const quint16 port = freePort();
+    CaptureServer capture(port); // on 127.0.0.1 only
+    TLGFixture f({}, port);
+    TLG &w = f.create();
+    tickNetwork(w);
+    w.RbRadioButton2->click();
+    w.Edit4->clear();
+    QCOMPARE(w.ClientSocket1->host(), QString());
+    click(w.Image1, kVolumeUp);
+    QTRY_COMPARE(capture.closed, QList<QByteArray>{QByteArray("mc 1 02")});
+}
+
+void TestRelay::clientToServerEndToEnd()
+{
+    const quint16 port = freePort();
+    TLGFixture serverSide({}, port);
+    TLG &server = serverSide.create();
+    tickNetwork(server);
+    server.RbRadioButton1->click();
+    TLGFixture clientSide("[RC]\r\nEd1=7\r\n", port);
+    TLG &client = clientSide.create();
+    tickNetwork(client);
+    client.RbRadioButton2->click();
+
+    // The Set ID in the text is the client's own.
+    Line line(serverSide);
+    click(client.Image1, kVolumeUp);
+    QTRY_COMPARE(line(), QByteArray("mc 7 02\r"));
+    click(client.Image1, kNoKey);
+    QTRY_COMPARE(line(), QByteArray("mc 7 02\rmc 7 02\r"));
+    QCOMPARE(clientSide.serialBytes(), QByteArray());
+    QTRY_COMPARE(server.ServerSocket1->connectionCount(), 0);
+    QVERIFY(serverSide.errors.isEmpty());
+}
+
+void TestRelay::twoCommandsInOneReadAreOneLine()
+{
+    const quint16 port = freePort();
+    TLGFixture f({}, port);
+    TLG &w = f.create();
+    tickNetwork(w);
+    w.RbRadioButton1->click();
+    Line line(f);
+    const int fd = connectTo(port);
+    QVERIFY(sendAll(fd, "mc 1 02mc 1 03"));
+    ::close(fd);
+    QTRY_COMPARE(line(), QByteArray("mc 1 02mc 1 03\r"));
+}
+
+void TestRelay::twoClientsEachGiveTheirOwnFrames()
+{
+    const quint16 port = freePort();
+    TLGFixture f({}, port);
+    TLG &w = f.create();
+    tickNetwork(w);
+    w.RbRadioButton1->click();
+    Line line(f);
+    const int a = connectTo(port);
+    const int b = connectTo(port);
+    QTRY_COMPARE(w.ServerSocket1->connectionCount(), 2);
+    QVERIFY(sendAll(a, "mc 1 02"));
+    QTRY_COMPARE(line(), QByteArray("mc 1 02\r"));
+    QVERIFY(sendAll(b, "mc 2 03"));
+    QTRY_COMPARE(line(), QByteArray("mc 1 02\rmc 2 03\r"));
+    QVERIFY(sendAll(a, "mc 1 09"));
+    QTRY_COMPARE(line(), QByteArray("mc 1 02\rmc 2 03\rmc 1 09\r"));
+    ::close(a);
+    ::close(b);
+    QTRY_COMPARE(w.ServerSocket1->connectionCount(), 0);
+    QVERIFY(f.errors.isEmpty());
+}
+
+void TestRelay::bytesPassUnchanged()
+{
+    const quint16 port = freePort();
+    TLGFixture f({}, port);
+    TLG &w = f.create();
+    tickNetwork(w);
+    w.RbRadioButton1->click();
+    Line line(f);
+    const QByteArray sent("\0\r\n\x80\xff mc 1 02\r", 13);
+    const int fd = connectTo(port);
+    QVERIFY(sendAll(fd, sent));
+    ::close(fd);
+    QTRY_COMPARE(line(), sent + '\r');
+}
+
+void TestRelay::floodIsHeldBackAndArrivesWhole()
+{
+    const quint16 port = freePort();
+    TLGFixture f({}, port);
+    TLG &w = f.create();
+    tickNetwork(w);
+    w.RbRadioButton1->click();
+
+    qint64 maxQueued = 0;
+    bool heldBack = false;
+    QObject::connect(&w.link(), &SerialLink::frameWritten, &w, [&] {
+        maxQueued = std::max(maxQueued, w.link().queuedBytes());
+        heldBack = heldBack || w.ServerSocket1->isHoldingBack();
+    });
+    // The television reads all the time, whatever the test thread is doing.
+    std::mutex mutex;
+    QByteArray received;
+    std::atomic<bool> stop{false};
+    std::thread television([&] {
+        while (!stop) {
+            pollfd p{f.pty.masterFd(), POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            char buffer[65536];
+            const ssize_t n = ::read(f.pty.masterFd(), buffer, sizeof buffer);
+            if (n > 0) {
+                std::lock_guard lock(mutex);
+                received.append(buffer, n);
+            }
+        }
+    });
+    auto receivedSize = [&] {
+        std::lock_guard lock(mutex);
+        return received.size();
+    };
+
+    // Far more than the line carries while the sender writes it: one megabyte without carriage returns.
+    QByteArray payload(1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<char>('a' + (i * 13 + i / 97) % 26);
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0)
+            sent = sendAll(fd, payload);
+        ::close(fd);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(receivedSize() >= payload.size() && w.ServerSocket1->connectionCount() == 0
+                                 && !w.link().isBusy(),
+                             120000);
+    sender.join();
+    stop = true;
+    television.join();
+    QVERIFY(sent);
+
+    const QList<QByteArray> frames = received.split('\r');
+    QVERIFY(frames.last().isEmpty());
+    QByteArray joined = received;
+    joined.replace('\r', QByteArray());
+    QCOMPARE(joined.size(), payload.size());
+    QVERIFY(joined == payload);
+    QVERIFY(heldBack);
+    QVERIFY2(maxQueued <= RelayServer::kQueueBound + RelayServer::kReadBufferSize + 1, QByteArray::number(maxQueued));
+    QVERIFY(f.errors.isEmpty());
+}
+
+void TestRelay::portTakenGivesBindError()
+{
+    const quint16 port = freePort();
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::Any, port));
+    TLGFixture f({}, port);
+    TLG &w = f.create();
+    tickNetwork(w);
+    w.RbRadioButton2->click(); // Client first: the address field shows, the port field hides
+    w.RbRadioButton1->click();
+    // The text ends in a quote, which sorts before the full stop: none is added.
+    QCOMPARE(f.errors, QStringList{QStringLiteral("Windows socket error: Address already in use (10048), on API 'bind'")});
+    // The rest of the handler did not run and the button did not take the selection.
+    QVERIFY(!w.RbRadioButton1->isChecked());
+    QVERIFY(w.RbRadioButton2->isChecked());
+    QVERIFY(!w.Edit4->isHidden());
+    QVERIFY(w.ComboBox1->isHidden());
+    QVERIFY(!w.ServerSocket1->isListening());
+}
+
+void TestRelay::refusedConnectionGivesAsynchronousError()
+{
+    TLGFixture f({}, freePort()); // nothing listens there
+    TLG &w = f.create();
+    tickNetwork(w);
+    w.RbRadioButton2->click();
+    click(w.Image1, kVolumeUp);
+    QTRY_COMPARE(f.errors, QStringList{QStringLiteral("Asynchronous socket error 10061.")});
+    // A failed attempt leaves the client ready for the next click.
+    click(w.Image1, kVolumeUp);
+    QTRY_COMPARE(f.errors.size(), 2);
+    QTRY_COMPARE(w.ClientSocket1->attempts(), 0);
+}
+
+void TestRelay::resetBurstShowsOneBoxAtATime()
+{
+    const quint16 port = freePort();
+    TLGFixture f({}, port);
+    TLG &w = f.create();
+    tickNetwork(w);
+    // Only the burst of resets matters here, not how fast the system lets a hundred clients in.
+    w.ServerSocket1->setBacklog(128);
+    w.RbRadioButton1->click();
+    constexpr int kClients = 100;
+    QList<int> fds;
+    for (int i = 0; i < kClients; ++i)
+        fds.append(connectTo(port));
+    QTRY_COMPARE(w.ServerSocket1->connectionCount(), kClients);
+
+    // The first box stays open (its modal loop runs) until every reset has been handled.
+    QStringList shown;
+    int depth = 0;
+    int maxDepth = 0;
+    ErrorBox::setPresenter([&](const QString &text) {
+        maxDepth = std::max(maxDepth, ++depth);
+        shown.append(text);
+        if (shown.size() == 1) {
+            QDeadlineTimer deadline(30000);
+            while (w.ServerSocket1->connectionCount() > 0 && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            // Errors raised meanwhile are delivered from the event loop too.
+            QTest::qWait(100);
+        }
+        --depth;
+    });
+    for (int fd : fds) {
+        linger l{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        ::close(fd);
+    }
+    QTRY_COMPARE(shown.size(), 2);
+    QCOMPARE(maxDepth, 1);
+    QCOMPARE(shown, (QStringList{QStringLiteral("Asynchronous socket error 10054."),
+                                 QStringLiteral("Asynchronous socket error 10054. (99 times)")}));
+    QTest::qWait(100);
+    QCOMPARE(shown.size(), 2);
+}
+
+QTEST_MAIN(TestRelay)
+#include "tst_relay.moc"
