@@ -10,9 +10,27 @@
 #include "tvlink/commands.h"
 
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
+
+#include <algorithm>
+#include <QValidator>
 #include <QScopeGuard>
 #include <QTimer>
+
+namespace {
+
+// Decimal digits only, typed or pasted.
+class DigitsValidator final : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        const bool digits = std::all_of(input.cbegin(), input.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        return digits ? Acceptable : Invalid;
+    }
+};
+
+} // namespace
 
 void TLG::setupRemote()
 {
@@ -20,7 +38,7 @@ void TLG::setupRemote()
     Image1->setImage(PictureDecoder::remotePicture());
     // A channel entry is decimal digits and nothing else: other keys and pasted text are refused
     // while typing, so a tick only ever finds digits.
-    Edit3->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit3));
+    Edit3->setValidator(new DigitsValidator(Edit3));
 }
 
 void TLG::TabSheet1Show(QObject *)

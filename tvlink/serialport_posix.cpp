@@ -2,8 +2,8 @@
 #include "serialport.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -14,11 +14,13 @@
 
 QString defaultDevicePath(const QString &name)
 {
-    static const QRegularExpression com(QStringLiteral("^com([1-9][0-9]{0,8})$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const auto match = com.match(name);
-    if (match.hasMatch())
-        return QStringLiteral("/dev/ttyS%1").arg(match.captured(1).toLongLong() - 1);
+    // "ComN", N from 1 without a leading zero, at most nine digits.
+    const QStringView number = QStringView(name).mid(3);
+    const bool isCom = name.size() > 3 && name.size() <= 12 && name.startsWith(QLatin1String("com"), Qt::CaseInsensitive)
+                       && number.front() != u'0'
+                       && std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (isCom)
+        return QStringLiteral("/dev/ttyS%1").arg(number.toLongLong() - 1);
     return name;
 }
 
