@@ -29,7 +29,10 @@ class RelayServer : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kBacklog = 5;
+    // Five pending connections, as the relay was first specified, silently lose commands on Linux
+    // when a burst of clients connects: the kernel drops handshakes beyond the backlog although the
+    // client has already sent and closed. A longer queue costs nothing and loses nothing.
+    static constexpr int kBacklog = 128;
     static constexpr qint64 kReadBufferSize = 64 * 1024;
     static constexpr qint64 kQueueBound = 64 * 1024;
 

@@ -357,13 +357,13 @@ int main(int argc, char **argv)
                     rssBefore, rssPeak.load());
     };
 
-    runBurst("backlog 5 (as shipped)");
-    // The same with a long queue of pending connections: tells the relay's own losses from those of
-    // a system that drops connection requests beyond the backlog.
+    runBurst("as shipped (backlog 128)");
+    // The same with five pending connections, as the relay was first specified: on Linux the kernel
+    // then drops handshakes beyond the backlog, which costs retries and can lose commands.
     w.ServerSocket1->close();
-    w.ServerSocket1->setBacklog(128);
+    w.ServerSocket1->setBacklog(5);
     w.ServerSocket1->open();
-    runBurst("backlog 128");
+    runBurst("backlog 5");
     std::printf("error boxes %lld\n", static_cast<long long>(fixture.errors.size()));
     return 0;
 }

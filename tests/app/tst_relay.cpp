@@ -566,8 +566,6 @@ void TestRelay::resetBurstShowsOneBoxAtATime()
     TLGFixture f({}, port);
     TLG &w = f.create();
     tickNetwork(w);
-    // Only the burst of resets matters here, not how fast the system lets a hundred clients in.
-    w.ServerSocket1->setBacklog(128);
     w.RbRadioButton1->click();
     constexpr int kClients = 100;
     QList<int> fds;

@@ -40,7 +40,7 @@ void raiseDescriptorLimit()
 
 // Runs the event loop until `done` holds. Unlike QTRY_*, which sleeps between its looks, the loop
 // answers every socket at once, as the program's own loop does: a server that accepts late makes
-// the kernel drop connection requests (a backlog of five) and the clients retry only after a second.
+// the kernel drop connection requests beyond the backlog and the clients retry only after a second.
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
     QEventLoop loop;
@@ -78,7 +78,7 @@ private:
     QByteArray &m_line;
 };
 
-// A plain client, as a foreign program would be. With a backlog of five, a connection may only
+// A plain client, as a foreign program would be. With a full backlog, a connection may only
 // stand once the server has accepted those before it, so the main thread pumps events meanwhile;
 // a helper thread blocks instead (the main thread's loop is running then).
 enum class Connect { Pumped, Blocking, NoWait };
@@ -340,10 +340,6 @@ void TestRelayServer::floodIsHeldBackAndLosesNothing()
 void TestRelayServer::thousandConnectionsAtOnce()
 {
     Rig rig;
-    // What is tested is a thousand connections served side by side, not how fast the system lets
-    // them in: with five pending connections some loopback stacks drop requests and make them wait
-    // a second each, which turns this test into minutes.
-    rig.server.setBacklog(128);
     QVERIFY(rig.server.open());
     constexpr int kClients = 1000;
     // All connections are open together, then all send at once and close.

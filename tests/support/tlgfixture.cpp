@@ -3,10 +3,16 @@
 #include "app/errorbox.h"
 
 #include <QFile>
+#include <QTcpServer>
 
 TLGFixture::TLGFixture(const QByteArray &iniContents, quint16 port)
     : relayPort(port)
 {
+    if (relayPort == 0) {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::Any, 0))
+            relayPort = probe.serverPort();
+    }
     ErrorBox::setPresenter([this](const QString &text) { errors.append(text); });
     if (!iniContents.isNull())
         writeIni(iniContents);

@@ -17,7 +17,8 @@
 class TLGFixture
 {
 public:
-    explicit TLGFixture(const QByteArray &iniContents = {}, quint16 relayPort = 8899);
+    // `relayPort` 0 picks a free port, so that no test ever reaches a relay really serving on 8899.
+    explicit TLGFixture(const QByteArray &iniContents = {}, quint16 relayPort = 0);
     ~TLGFixture();
 
     // Creates the window (runs FormCreate). Call once; tests may write Tv.ini first.
