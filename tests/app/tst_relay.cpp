@@ -1,6 +1,7 @@
 // The network relay through the window: the Network, Server and Client controls, key clicks in
 // Client mode, and the frames that a Server writes to its own line (a real pseudo-terminal), all
 // over real loopback sockets.
+#include "loopback.h"
 #include "tlgfixture.h"
 
 #include "app/errorbox.h"
@@ -34,13 +35,6 @@ namespace {
 const QPoint kVolumeUp(28, 317);
 const QPoint kNoKey(48, 413); // between digits 1 and 2
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 // A hover to the point, then a left click there, as a user does it.
 void click(QWidget *w, QPoint pos)
 {
@@ -71,57 +65,6 @@ private:
     TLGFixture &m_f;
     QByteArray m_bytes;
 };
-
-// A foreign program: a plain socket. The connection stands once the server's loop has accepted it.
-int connectTo(quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
-        ::close(fd);
-        return -1;
-    }
-    QDeadlineTimer deadline(30000);
-    while (!deadline.hasExpired()) {
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, 0) == 1) {
-            int error = 0;
-            socklen_t length = sizeof error;
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-            if (error != 0)
-                break;
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            return fd;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    ::close(fd);
-    return -1;
-}
-
-bool sendAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-bool closedByServer(int fd)
-{
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0)
-        return false;
-    char c;
-    return ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
-}
 
 bool listening(quint16 port)
 {

@@ -4,6 +4,8 @@
 #include "tvlink/serialport.h"
 #include "tvlink/seriallink.h"
 
+#include "loopback.h"
+
 #include <QtTest>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -20,13 +22,6 @@
 #include <thread>
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // Many connections at once need more descriptors than a default soft limit may give.
 void raiseDescriptorLimit()
@@ -77,72 +72,6 @@ public:
 private:
     QByteArray &m_line;
 };
-
-// A plain client, as a foreign program would be. With a full backlog, a connection may only
-// stand once the server has accepted those before it, so the main thread pumps events meanwhile;
-// a helper thread blocks instead (the main thread's loop is running then).
-enum class Connect { Pumped, Blocking, NoWait };
-
-int connectTo(quint16 port, Connect mode = Connect::Pumped)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | (mode == Connect::Blocking ? 0 : SOCK_NONBLOCK), 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
-        ::close(fd);
-        return -1;
-    }
-    if (mode != Connect::Pumped)
-        return fd;
-    QDeadlineTimer deadline(30000);
-    while (!deadline.hasExpired()) {
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, 0) == 1) {
-            int error = 0;
-            socklen_t length = sizeof error;
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-            if (error != 0)
-                break;
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            return fd;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    ::close(fd);
-    return -1;
-}
-
-bool sendAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-// Closes with a reset instead of an orderly close.
-void resetClose(int fd)
-{
-    linger l{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-    ::close(fd);
-}
-
-// True when the server closed its end (the read sees the end of the stream or a reset).
-bool closedByServer(int fd)
-{
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0)
-        return false;
-    char c;
-    return ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
-}
 
 // A server as the window wires it: each read is handed to the link as one frame. The link's pause
 // after a frame is left out, where only the bytes matter.

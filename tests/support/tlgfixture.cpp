@@ -1,18 +1,16 @@
 #include "tlgfixture.h"
 
+#include "loopback.h"
+
 #include "app/errorbox.h"
 
 #include <QFile>
-#include <QTcpServer>
 
 TLGFixture::TLGFixture(const QByteArray &iniContents, quint16 port)
     : relayPort(port)
 {
-    if (relayPort == 0) {
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::Any, 0))
-            relayPort = probe.serverPort();
-    }
+    if (relayPort == 0)
+        relayPort = Loopback::freePort();
     ErrorBox::setPresenter([this](const QString &text) { errors.append(text); });
     if (!iniContents.isNull())
         writeIni(iniContents);
