@@ -5,6 +5,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen <build>/bench/bench_click [clicks=200]
 #include "tlgfixture.h"
+#include "../stats.h"
 
 #include "app/picturecontrol.h"
 #include "remote/keytable.h"
@@ -29,12 +30,6 @@ void send(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt:
 {
     QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, held, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen <build>/bench/bench_paint [rounds=500] [folder to save the two grabs in]
 #include "tlgfixture.h"
+#include "../stats.h"
 
 #include "app/pagecontrol.h"
 #include "app/rbpanel.h"
@@ -19,12 +20,6 @@
 #include <vector>
 
 namespace {
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
-}
 
 } // namespace
 

@@ -8,6 +8,8 @@
 //
 //   QT_QPA_PLATFORM=offscreen <build>/bench/bench_relay [runs=100] [burst clients=500]
 #include "tlgfixture.h"
+#include "../stats.h"
+#include "loopback.h"
 
 #include "app/rbcheckbox.h"
 #include "app/rbradiobutton.h"
@@ -42,28 +44,6 @@ namespace {
 double ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 long rssKiB()

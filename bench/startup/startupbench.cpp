@@ -4,6 +4,7 @@
 //
 //   bench_startup <runs> <program A> <program B>      (DISPLAY must name a running X server)
 #include <xcb/xcb.h>
+#include "../stats.h"
 
 #include <algorithm>
 #include <chrono>
@@ -69,13 +70,6 @@ bool runOnce(xcb_connection_t *c, xcb_window_t root, const char *program, Sample
     waitpid(pid, nullptr, 0);
     (void)root;
     return mapped;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 } // namespace
