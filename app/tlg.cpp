@@ -221,6 +221,10 @@ void TLG::LoadSettings()
     RbPanel4->setColor(ColorValue::toColor(ini.ReadInteger(kSection, kP4Color, kDefaultP4Color)));
     Edit4->setText(ini.ReadString(kSection, kIP, kDefaultIP));
     CheckBox1->setChecked(ini.ReadBool(kSection, kChB1, kDefaultChB1));
+    // A restored text shows from its start, as a Windows edit box shows it, not scrolled to its end:
+    // a long device path reads "/dev/ttyUSB0", not "USB0".
+    for (QLineEdit *edit : {Edit1, ComboBox1->lineEdit(), Edit4})
+        edit->setCursorPosition(0);
 }
 
 void TLG::SaveSettings()

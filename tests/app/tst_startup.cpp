@@ -87,6 +87,7 @@ private slots:
         QTest::newRow("RbCB 1") << QByteArray("[RC]\r\nRbCB=1\r\n") << "RbCB" << "1";
         QTest::newRow("Left -1200") << QByteArray("[RC]\r\nLeft=-1200\r\nTop=30000\r\n") << "pos" << "-1200,30000";
         QTest::newRow("CB1 free text") << QByteArray("[RC]\r\nCB1=/dev/ttyUSB0\r\n") << "port" << "/dev/ttyUSB0";
+        QTest::newRow("long CB1 shows its start") << QByteArray("[RC]\r\nCB1=/dev/serial/by-id/usb-FTDI\r\n") << "cursor" << "0";
         QTest::newRow("IP") << QByteArray("[RC]\r\nIP=tv-pc.local\r\n") << "IP" << "tv-pc.local";
         QTest::newRow("garbage file") << QByteArray("\x00\x01\xff[[[]]\n=\n[RC\n", 16) << "close" << "km 1 FF\rkl 1 FF\r";
     }
@@ -113,6 +114,8 @@ private slots:
             actual = QStringLiteral("%1,%2").arg(w.x()).arg(w.y());
         } else if (what == QLatin1String("port")) {
             actual = f.openedNames.join(u'|');
+        } else if (what == QLatin1String("cursor")) {
+            actual = QString::number(w.ComboBox1->lineEdit()->cursorPosition());
         } else if (what == QLatin1String("IP")) {
             actual = w.Edit4->text();
         }
