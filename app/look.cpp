@@ -5,6 +5,9 @@
 #include <QPen>
 #include <QWidget>
 
+#include "assets/lg-remote-16.xpm"
+#include "assets/lg-remote-32.xpm"
+
 namespace Look {
 
 Gradient gradient(FaceState state)
@@ -84,9 +87,11 @@ void drawFocusRect(QPainter &painter, const QRect &rect)
 
 QIcon applicationIcon()
 {
+    // XPM, not PNG: an image file would first have Qt look through its image format plugins, a
+    // few milliseconds of every start.
     QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/lg-remote-16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/icons/lg-remote-32.png"), QSize(32, 32));
+    icon.addPixmap(QPixmap(lg_remote_16_xpm));
+    icon.addPixmap(QPixmap(lg_remote_32_xpm));
     return icon;
 }
 

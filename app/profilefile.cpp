@@ -16,7 +16,20 @@ QByteArray readAll(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return file.read(kMaxFileSize);
+    // Read in pieces rather than with read(kMaxFileSize), which reserves the whole limit up front
+    // for a file of a few hundred bytes. The limit still bounds a file that claims no size or keeps
+    // growing (a device, a pipe).
+    QByteArray data;
+    if (const qint64 size = file.size(); size > 0)
+        data.reserve(qMin(size, kMaxFileSize));
+    char chunk[16 * 1024];
+    while (data.size() < kMaxFileSize) {
+        const qint64 n = file.read(chunk, qMin<qint64>(sizeof chunk, kMaxFileSize - data.size()));
+        if (n <= 0)
+            break;
+        data.append(chunk, n);
+    }
+    return data;
 }
 
 struct Line

@@ -3,7 +3,6 @@
 #include "look.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 RbPanel::RbPanel(QWidget *parent)
     : QWidget(parent)
@@ -35,38 +34,22 @@ void RbPanel::setCaption(const QString &caption)
     update();
 }
 
-const QPixmap &RbPanel::background()
+void RbPanel::paintEvent(QPaintEvent *)
 {
-    const QColor outer = Look::buttonFace(this);
-    const qreal dpr = devicePixelRatioF();
-    if (!m_background.isNull() && m_background.deviceIndependentSize().toSize() == size()
-        && m_background.devicePixelRatio() == dpr && m_backgroundColor == m_color && m_backgroundOuter == outer)
-        return m_background;
-
-    m_background = QPixmap(size() * dpr);
-    m_background.setDevicePixelRatio(dpr);
-    m_background.fill(outer);
-    QPainter p(&m_background);
+    // Drawn afresh each time rather than cached: the painter is clipped to the region being
+    // repainted, and a flat body costs little to fill, where a cached copy of a page-sized panel
+    // would hold half a megabyte for as long as the window lives.
+    QPainter p(this);
+    p.fillRect(rect(), Look::buttonFace(this));
     p.setRenderHint(QPainter::Antialiasing);
     // The border's centre line runs half its width inside the edge, with the corner ellipse shrunk
     // to match, so that its outer edge follows the 10 x 10 corners exactly.
     const qreal half = Look::kPanelBorderWidth / 2;
     const qreal radius = Look::kPanelCornerDiameter / 2.0 - half;
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), radius, radius);
     p.setPen(QPen(Look::kBorderColor, Look::kPanelBorderWidth));
     p.setBrush(m_color);
-    p.drawPath(outline);
-    m_backgroundColor = m_color;
-    m_backgroundOuter = outer;
-    return m_background;
-}
-
-void RbPanel::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    // The painter is clipped to the region being repainted, so only that part is copied.
-    p.drawPixmap(0, 0, background());
+    p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), radius, radius);
+    p.setRenderHint(QPainter::Antialiasing, false);
     if (m_caption.isEmpty())
         return;
     const QPoint origin = Look::kPanelCaptionOrigin;

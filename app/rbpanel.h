@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QPixmap>
 #include <QWidget>
 
 // Rounded panel: a flat body in its colour, corners rounded on a 10 x 10 ellipse, a grey border
@@ -28,12 +27,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    const QPixmap &background();
-
     QColor m_color;
     QString m_caption;
-    // Body, border and corners are drawn once per size and colour; a repaint only copies them.
-    QPixmap m_background;
-    QColor m_backgroundOuter;
-    QColor m_backgroundColor;
 };

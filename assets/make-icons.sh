@@ -1,7 +1,10 @@
 #!/bin/sh
 # Draws the program's icon, a small television set, at 32 x 32 and 16 x 16 pixels in at most 16
 # colours. Each size is drawn for its own grid rather than scaled, so the small one stays crisp.
-# The PNG files are committed; run this (ImageMagick) only after changing the drawing.
+# The files are committed; run this (ImageMagick) only after changing the drawing.
+#
+# The PNG files are installed for the desktop entry. The program builds the same pictures in from
+# the XPM copies, which QtGui reads directly, without looking for an image format plugin.
 set -e
 cd "$(dirname "$0")"
 
@@ -29,3 +32,8 @@ convert -size 16x16 xc:none +antialias \
   -fill '#7FB6F0' -draw 'rectangle 3,7 5,7' \
   -fill '#D8D8D8' -draw 'rectangle 12,6 13,7' -draw 'rectangle 12,9 13,10' \
   -colors 16 PNG8:lg-remote-16.png
+
+for size in 16 32; do
+  convert lg-remote-$size.png xpm:- |
+    sed "s/^static const char \*_\[\] = {/static const char *const lg_remote_${size}_xpm[] = {/" > lg-remote-$size.xpm
+done

@@ -243,9 +243,21 @@ void TstLookWindow::iconOnWindowAndApplication()
         QVERIFY(sizes.contains(QSize(16, 16)));
         QVERIFY(sizes.contains(QSize(32, 32)));
     }
-    const QImage small = w.windowIcon().pixmap(QSize(16, 16)).toImage();
-    QCOMPARE(small.size(), QSize(16, 16));
-    QVERIFY(small.pixelColor(8, 8).alpha() > 0);
+    // The built-in pictures are the installed icon files, pixel for pixel, transparency included.
+    for (const int size : {16, 32}) {
+        const QImage installed = QImage(QStringLiteral(LG_SOURCE_DIR "/assets/lg-remote-%1.png").arg(size))
+                                     .convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!installed.isNull());
+        const QImage built = w.windowIcon().pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(built.size(), QSize(size, size));
+        // Pixels only: the PNG carries a colour space, the built-in copy none.
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                if (built.pixel(x, y) != installed.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("%1 px icon differs at (%2, %3)").arg(size).arg(x).arg(y)));
+            }
+        }
+    }
 }
 
 void TstLookWindow::firstStartColoursAndCorners()
