@@ -1,11 +1,22 @@
+#include "startup.h"
 #include "tlg.h"
 
+#include "remote/picturedecoder.h"
 #include "schedule/powercontrol.h"
 
 #include <QApplication>
 
+#include <thread>
+
 int main(int argc, char *argv[])
 {
+    configureProcessMemory();
+    // The font configuration and the remote picture need no display: a second thread prepares them
+    // while QApplication connects to the window system, and the window finds both ready.
+    std::jthread warmUp([] {
+        prepareFontConfiguration();
+        PictureDecoder::remotePicture();
+    });
     QApplication app(argc, argv);
     // No display name: X11 would append it to every window title, and the channel entry puts the
     // bare channel number there.
@@ -15,6 +26,8 @@ int main(int argc, char *argv[])
     const std::unique_ptr<PowerControl> power = createPlatformPowerControl();
     PowerControl::install(power.get());
 
+    // The configuration is loaded once: Qt's first font lookup, in the window, comes after this.
+    warmUp.join();
     TLG LG;
     LG.show();
     const int result = QApplication::exec();

@@ -100,7 +100,11 @@ QByteArray remotePictureFile()
 
 QImage remotePicture()
 {
-    return decode(remotePictureFile()).image;
+    // Decoded once, by whichever thread asks first: the program asks on its start-up thread, and
+    // the window then shares those pixels. A local static is initialised exactly once, the other
+    // threads waiting for it.
+    static const QImage picture = decode(remotePictureFile()).image;
+    return picture;
 }
 
 } // namespace PictureDecoder

@@ -26,7 +26,8 @@ Result decode(const QByteArray &jpeg);
 // The bytes of the remote picture as stored in the program.
 QByteArray remotePictureFile();
 
-// The remote picture, decoded; a null image when the stored file is damaged.
+// The remote picture, decoded once and shared; a null image when the stored file is damaged.
+// Thread-safe.
 QImage remotePicture();
 
 } // namespace PictureDecoder

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libjpeg-dev
+  qt6-base-dev libgl-dev libjpeg-dev libfontconfig-dev
   libxcb1-dev         # the start-up benchmark watches the X server for the first window
   fonts-dejavu-core   # text needs at least one font, also on the headless test platform
   dbus-daemon         # a private bus for the power-off backend's test
