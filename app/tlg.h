@@ -24,7 +24,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QTcpSocket;
 class QTimer;
 class ColorDialog;
 class MaskEdit;
@@ -35,8 +34,10 @@ class RbButton;
 class RbCheckBox;
 class RbPanel;
 class RbRadioButton;
-class RelayClient;
-class RelayServer;
+class RelayClientApi;
+class RelayConnection;
+class RelayFactory;
+class RelayServerApi;
 class TabSheet;
 
 // What the window needs from outside; tests replace each part.
@@ -50,6 +51,8 @@ struct TLGEnvironment
     std::function<QDateTime()> clock;
     // The relay's TCP port.
     quint16 relayPort = 8899;
+    // The relay module's file. Empty: looked for beside the program, then where it is installed.
+    QString relayModule;
 };
 
 // Raised by SaveSettings when the settings file cannot be written.
@@ -110,8 +113,9 @@ public:
 
     QTimer *Timer1 = nullptr; // channel entry, 1000 ms
     QTimer *Timer2 = nullptr; // schedule, 30000 ms
-    RelayServer *ServerSocket1 = nullptr;
-    RelayClient *ClientSocket1 = nullptr;
+    // Made on first use (Server clicked, a key clicked in Client mode), when the relay module loads.
+    RelayServerApi *ServerSocket1 = nullptr;
+    RelayClientApi *ClientSocket1 = nullptr;
     ColorDialog *ColorDialog1 = nullptr;
 
     // ---- State of the window's unit -----------------------------------------------------------
@@ -188,6 +192,14 @@ private:
     // A key click in Client mode: one connection carrying PendingCommand as it stands now.
     void activateRelayClient();
     // Socket notifications; each also takes the connection that raised it.
-    void ServerSocket1ClientRead(QObject *Sender, QTcpSocket *Socket);
-    void ClientSocket1Connect(QObject *Sender, QTcpSocket *Socket, const QByteArray &Text);
+    void ServerSocket1ClientRead(QObject *Sender, RelayConnection *Socket);
+    void ClientSocket1Connect(QObject *Sender, RelayConnection *Socket, const QByteArray &Text);
+    // The module's factory, loading it on first need; nullptr after an error box when it cannot.
+    RelayFactory *relayFactory();
+    // Make ServerSocket1 / ClientSocket1 if they are not there yet; false when the module is missing.
+    bool makeServerSocket();
+    bool makeClientSocket();
+    RelayFactory *m_relayFactory = nullptr;
+    // Edit4's host as the client is to take it, kept until the client is made.
+    QString m_relayHost;
 };

@@ -12,7 +12,7 @@ const char *const kPayloadProperty = "relayText";
 } // namespace
 
 RelayClient::RelayClient(quint16 port, QObject *parent)
-    : QObject(parent)
+    : RelayClientApi(parent)
     , m_port(port)
 {
 }
@@ -21,7 +21,7 @@ RelayClient::~RelayClient() = default;
 
 void RelayClient::setHost(const QString &host)
 {
-    if (host.compare(m_host, Qt::CaseInsensitive) != 0)
+    if (!sameHost(host, m_host))
         m_host = host;
 }
 

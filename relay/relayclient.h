@@ -1,5 +1,7 @@
 #pragma once
 
+#include "relayapi.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -13,33 +15,25 @@ class QTcpSocket;
 // Each open() is an attempt of its own, with its own socket and the text it was given: a second
 // click while an earlier attempt is still looking up or connecting neither cancels nor replaces
 // it, so every click's command reaches the server once.
-class RelayClient : public QObject
+class RelayClient : public RelayClientApi
 {
     Q_OBJECT
 public:
-    // Used when the host text is empty.
-    static constexpr const char *kFallbackAddress = "127.0.0.1";
-    // How long a connection may take before it counts as timed out (the Windows default).
-    static constexpr std::chrono::milliseconds kConnectTimeout{21000};
-
     explicit RelayClient(quint16 port, QObject *parent = nullptr);
     ~RelayClient() override;
 
-    quint16 port() const { return m_port; }
-    QString host() const { return m_host; }
-    // A host that differs from the current one only in letter case leaves it as it is.
-    void setHost(const QString &host);
-    void setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
+    quint16 port() const override { return m_port; }
+    QString host() const override { return m_host; }
+    void setHost(const QString &host) override;
+    void setConnectTimeout(std::chrono::milliseconds timeout) override { m_connectTimeout = timeout; }
 
-    // Starts an attempt: look the host up, connect, then report connected() with `text`.
-    void open(const QByteArray &text);
+    void open(const QByteArray &text) override;
     // Writes `text` on an established connection, all of it, without waiting.
     void send(QTcpSocket *connection, const QByteArray &text);
     // Closes a connection once what was written has gone out.
     void close(QTcpSocket *connection);
 
-    // Attempts and connections not yet finished.
-    int attempts() const;
+    int attempts() const override;
 
 signals:
     // An attempt's connection stands; `text` is what it was opened with.

@@ -2,8 +2,6 @@
 
 #include "socketerrors.h"
 
-#include "tvlink/seriallink.h"
-
 #include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -15,10 +13,10 @@ namespace {
 constexpr int kAcceptRetryMs = 1000;
 } // namespace
 
-RelayServer::RelayServer(SerialLink &link, quint16 port, QObject *parent)
-    : QObject(parent)
-    , m_link(link)
+RelayServer::RelayServer(quint16 port, std::function<qint64()> queuedBytes, QObject *parent)
+    : RelayServerApi(parent)
     , m_port(port)
+    , m_queuedBytes(std::move(queuedBytes))
 {
     m_server = new QTcpServer(this);
     // A relay on the local network is reached directly, whatever proxy the environment names.
@@ -34,9 +32,6 @@ RelayServer::RelayServer(SerialLink &link, quint16 port, QObject *parent)
         if (m_server->isListening())
             m_server->resumeAccepting();
     });
-
-    // Room in the link's queue: connections that were held back can be read again.
-    connect(&m_link, &SerialLink::queueShrunk, this, &RelayServer::scheduleDrain);
 }
 
 RelayServer::~RelayServer()
@@ -56,7 +51,13 @@ bool RelayServer::isListening() const
 
 bool RelayServer::isHoldingBack() const
 {
-    return m_link.queuedBytes() > kQueueBound;
+    return m_queuedBytes() > kQueueBound;
+}
+
+void RelayServer::linkQueueShrunk()
+{
+    // Room in the link's queue: connections that were held back can be read again.
+    scheduleDrain();
 }
 
 bool RelayServer::open()

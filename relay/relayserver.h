@@ -1,18 +1,19 @@
 #pragma once
 
 #include "peerwatch.h"
+#include "relayapi.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <map>
 
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
-class SerialLink;
 
 // The relay's listening side: whatever a connection delivers in one read becomes one frame on the
 // serial link, untouched; the server never writes to a connection.
@@ -25,36 +26,30 @@ class SerialLink;
 // unread, Qt's read buffer (kReadBufferSize per connection) fills, Qt stops reading from the kernel,
 // and TCP holds the senders back. When the queue shrinks, the waiting connections are read in the
 // order in which they became ready. Nothing is dropped, joined or reordered.
-class RelayServer : public QObject
+//
+// The server knows the link only by the size of its queue (`queuedBytes`), and is told through
+// linkQueueShrunk() when the queue shrinks: it lives in a module of its own, which must not carry a
+// second copy of the link's class.
+class RelayServer : public RelayServerApi
 {
     Q_OBJECT
 public:
-    // Five pending connections, as the relay was first specified, silently lose commands on Linux
-    // when a burst of clients connects: the kernel drops handshakes beyond the backlog although the
-    // client has already sent and closed. A longer queue costs nothing and loses nothing.
-    static constexpr int kBacklog = 128;
-    static constexpr qint64 kReadBufferSize = 64 * 1024;
-    static constexpr qint64 kQueueBound = 64 * 1024;
-
-    RelayServer(SerialLink &link, quint16 port, QObject *parent = nullptr);
+    RelayServer(quint16 port, std::function<qint64()> queuedBytes, QObject *parent = nullptr);
     ~RelayServer() override;
 
-    quint16 port() const { return m_port; }
-    // Pending connections the system keeps for us (kBacklog unless changed; takes effect at open()).
-    // A storm of connection requests beyond it is held back by the system, which retries them later.
-    void setBacklog(int backlog);
+    quint16 port() const override { return m_port; }
+    // A storm of connection requests beyond the backlog is held back by the system, which retries
+    // them later.
+    void setBacklog(int backlog) override;
 
-    // Binds every local interface and listens; no effect while already listening. On failure the
-    // server stays stopped and errorText() holds what the user is told.
-    bool open();
-    // Closes every connection and then the listening socket.
-    void close();
-    bool isListening() const;
-    QString errorText() const { return m_errorText; }
+    bool open() override;
+    void close() override;
+    bool isListening() const override;
+    QString errorText() const override { return m_errorText; }
 
-    int connectionCount() const { return static_cast<int>(m_peers.size()); }
-    // True while the link's queue is too full to take more bytes from connections.
-    bool isHoldingBack() const;
+    int connectionCount() const override { return static_cast<int>(m_peers.size()); }
+    bool isHoldingBack() const override;
+    void linkQueueShrunk() override;
 
 signals:
     // Bytes are waiting on `connection` and the link has room for them: the receiver reads them all
@@ -82,8 +77,8 @@ private:
     void discard(QTcpSocket *socket);
     void report(const QString &text);
 
-    SerialLink &m_link;
     quint16 m_port;
+    std::function<qint64()> m_queuedBytes;
     QTcpServer *m_server = nullptr;
     QTimer *m_acceptRetry = nullptr;
     std::map<QTcpSocket *, Peer> m_peers;

@@ -13,7 +13,7 @@
 
 #include "app/rbcheckbox.h"
 #include "app/rbradiobutton.h"
-#include "relay/relayserver.h"
+#include "relay/relayapi.h"
 #include "tvlink/seriallink.h"
 
 #include <QApplication>
@@ -148,7 +148,7 @@ int main(int argc, char **argv)
     TLG &w = fixture.create();
     w.RbCheckBox1->click();
     w.RbRadioButton1->click();
-    if (!w.ServerSocket1->isListening()) {
+    if (!w.ServerSocket1 || !w.ServerSocket1->isListening()) {
         std::fprintf(stderr, "our server does not listen: %s\n", qPrintable(fixture.errors.join(u'\n')));
         return 1;
     }

@@ -9,10 +9,12 @@
 #include "app/rbcheckbox.h"
 #include "app/rbpanel.h"
 #include "app/rbradiobutton.h"
-#include "relay/relayclient.h"
-#include "relay/relayserver.h"
+#include "relay/relayapi.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTcpServer>
@@ -117,7 +119,13 @@ private slots:
     void clientStopsServerAndClosesConnections();
     void untickingInClientModeGoesBackToLocal();
     void untickingInServerModeKeepsServerMarked();
+    void addressFieldSetsHost_data();
     void addressFieldSetsHost();
+    // The relay module.
+    void socketsAreMadeOnFirstUse();
+    void moduleBesideTheProgramIsFound();
+    void unavailableModule_data();
+    void unavailableModule();
     // Client mode.
     void volumeUpCarriesSevenBytes();
     void clickBesideKeysResendsPreviousCommand();
@@ -146,7 +154,7 @@ void TestRelay::networkTickShowsPanelOnly()
     QVERIFY(!w.Edit4->isHidden());
     QVERIFY(!w.RbRadioButton1->isChecked());
     QVERIFY(!w.RbRadioButton2->isChecked());
-    QVERIFY(!w.ServerSocket1->isListening());
+    QVERIFY(!listening(f.relayPort));
 }
 
 void TestRelay::restartWithNetworkTickedIsNotListening()
@@ -265,16 +273,134 @@ void TestRelay::untickingInServerModeKeepsServerMarked()
     ::close(fd);
 }
 
+void TestRelay::addressFieldSetsHost_data()
+{
+    // Typed while no client exists yet: the client made by the first key click takes the host as
+    // it would have kept it all along.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("host");
+    QTest::newRow("nothing typed") << QString() << QStringLiteral("localhost");
+    QTest::newRow("case only: kept") << QStringLiteral("LOCALHOST") << QStringLiteral("localhost");
+    QTest::newRow("other text: taken") << QStringLiteral("127.0.0.1") << QStringLiteral("127.0.0.1");
+}
+
 void TestRelay::addressFieldSetsHost()
 {
-    TLGFixture f("[RC]\r\nIP=tv-server\r\n", freePort());
+    QFETCH(QString, typed);
+    QFETCH(QString, host);
+    const quint16 port = freePort();
+    CaptureServer capture(port); // on 127.0.0.1, which both names reach
+    TLGFixture f("[RC]\r\nIP=localhost\r\n", port);
     TLG &w = f.create();
-    QCOMPARE(w.Edit4->text(), QStringLiteral("tv-server"));
-    QCOMPARE(w.ClientSocket1->host(), QStringLiteral("tv-server"));
-    w.Edit4->setText(QStringLiteral("TV-SERVER"));
-    QCOMPARE(w.ClientSocket1->host(), QStringLiteral("tv-server"));
+    QCOMPARE(w.Edit4->text(), QStringLiteral("localhost"));
+    if (!typed.isNull())
+        w.Edit4->setText(typed);
+    tickNetwork(w);
+    w.RbRadioButton2->click();
+    click(w.Image1, kVolumeUp);
+    QVERIFY(w.ClientSocket1);
+    QCOMPARE(w.ClientSocket1->host(), host);
+    QTRY_COMPARE(capture.closed, QList<QByteArray>{QByteArray("mc 1 02")});
+
+    // Once the client exists, the field sets its host directly, by the same rule.
+    w.Edit4->setText(host.toUpper());
+    QCOMPARE(w.ClientSocket1->host(), host);
     w.Edit4->setText(QStringLiteral("tv-server2"));
     QCOMPARE(w.ClientSocket1->host(), QStringLiteral("tv-server2"));
+    QVERIFY(f.errors.isEmpty());
+}
+
+void TestRelay::socketsAreMadeOnFirstUse()
+{
+    const quint16 port = freePort();
+    TLGFixture f({}, port);
+    TLG &w = f.create();
+    // Ticking, choosing Client and unticking need no sockets: the module is not even looked for.
+    tickNetwork(w);
+    w.RbRadioButton2->click();
+    w.RbCheckBox1->click();
+    tickNetwork(w);
+    QVERIFY(!w.ServerSocket1);
+    QVERIFY(!w.ClientSocket1);
+    w.RbRadioButton1->click();
+    QVERIFY(w.ServerSocket1);
+    QVERIFY(!w.ClientSocket1);
+    QVERIFY(listening(port));
+    RelayServerApi *server = w.ServerSocket1;
+    // Back to Client, then Server again: the same server serves again.
+    w.RbRadioButton2->click();
+    QVERIFY(!listening(port));
+    w.RbRadioButton1->click();
+    QCOMPARE(w.ServerSocket1, server);
+    QVERIFY(listening(port));
+    QVERIFY(f.errors.isEmpty());
+}
+
+void TestRelay::moduleBesideTheProgramIsFound()
+{
+    const quint16 port = freePort();
+    TLGFixture f({}, port);
+    // Not named: the window looks beside its program file first.
+    const QString built = f.relayModule;
+    QVERIFY(QFile::copy(built, QDir(f.dir()).filePath(QFileInfo(built).fileName())));
+    f.relayModule.clear();
+    TLG &w = f.create();
+    tickNetwork(w);
+    w.RbRadioButton1->click();
+    QVERIFY(w.RbRadioButton1->isChecked());
+    QCOMPARE(f.errors, QStringList());
+    Line line(f);
+    const int fd = connectTo(port);
+    QVERIFY(sendAll(fd, "mc 1 02"));
+    ::close(fd);
+    QTRY_COMPARE(line(), QByteArray("mc 1 02\r"));
+}
+
+void TestRelay::unavailableModule_data()
+{
+    QTest::addColumn<QByteArray>("contents"); // null: no file at all
+    QTest::newRow("no such file") << QByteArray();
+    QTest::newRow("not a library") << QByteArray("not a shared object\n");
+}
+
+void TestRelay::unavailableModule()
+{
+    QFETCH(QByteArray, contents);
+    const quint16 port = freePort();
+    TLGFixture f({}, port);
+    f.relayModule = QDir(f.dir()).filePath(QStringLiteral("liblg-relay.so"));
+    if (!contents.isNull()) {
+        QFile file(f.relayModule);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    TLG &w = f.create();
+    tickNetwork(w);
+    const QString prefix = QStringLiteral("The network relay is not available: ");
+
+    // Server: one box naming the loader's reason; the button and the controls stay as they were.
+    w.RbRadioButton1->click();
+    QCOMPARE(f.errors.size(), 1);
+    QVERIFY2(f.errors[0].startsWith(prefix) && f.errors[0].contains(f.relayModule), qPrintable(f.errors[0]));
+    QVERIFY(!w.RbRadioButton1->isChecked());
+    QVERIFY(!w.RbRadioButton2->isChecked());
+    QVERIFY(!w.ServerSocket1);
+    QVERIFY(!listening(port));
+
+    // Client can be chosen; each key click then shows the same box and nothing is sent anywhere.
+    w.RbRadioButton2->click();
+    QVERIFY(w.RbRadioButton2->isChecked());
+    QVERIFY(!w.Edit4->isHidden());
+    click(w.Image1, kVolumeUp);
+    QCOMPARE(f.errors, (QStringList{f.errors[0], f.errors[0]}));
+    QVERIFY(!w.ClientSocket1);
+
+    // The serial side is untouched: unticked, the same key reaches the television.
+    w.RbCheckBox1->click();
+    Line line(f);
+    click(w.Image1, kVolumeUp);
+    QTRY_COMPARE(line(), QByteArray("mc 1 02\r"));
+    QCOMPARE(f.errors.size(), 2);
 }
 
 void TestRelay::volumeUpCarriesSevenBytes()
@@ -319,8 +445,8 @@ void TestRelay::emptyAddressConnectsToLoopback()
     tickNetwork(w);
     w.RbRadioButton2->click();
     w.Edit4->clear();
-    QCOMPARE(w.ClientSocket1->host(), QString());
     click(w.Image1, kVolumeUp);
+    QCOMPARE(w.ClientSocket1->host(), QString());
     QTRY_COMPARE(capture.closed, QList<QByteArray>{QByteArray("mc 1 02")});
 }
 
@@ -465,7 +591,7 @@ void TestRelay::floodIsHeldBackAndArrivesWhole()
     QCOMPARE(joined.size(), payload.size());
     QVERIFY(joined == payload);
     QVERIFY(heldBack);
-    QVERIFY2(maxQueued <= RelayServer::kQueueBound + RelayServer::kReadBufferSize + 1, QByteArray::number(maxQueued));
+    QVERIFY2(maxQueued <= RelayServerApi::kQueueBound + RelayServerApi::kReadBufferSize + 1, QByteArray::number(maxQueued));
     QVERIFY(f.errors.isEmpty());
 }
 

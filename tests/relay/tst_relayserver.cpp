@@ -73,16 +73,18 @@ private:
     QByteArray &m_line;
 };
 
-// A server as the window wires it: each read is handed to the link as one frame. The link's pause
-// after a frame is left out, where only the bytes matter.
+// A server as the window wires it: each read is handed to the link as one frame, and the server
+// learns the link's queue size and its shrinking. The link's pause after a frame is left out,
+// where only the bytes matter.
 struct Rig
 {
     Rig()
         : link(std::make_unique<RecordingPort>(line), [] { QCoreApplication::processEvents(); },
                [](std::chrono::milliseconds) {})
-        , server(link, freePort())
+        , server(freePort(), [this] { return link.queuedBytes(); })
     {
         link.open(QStringLiteral("tv"));
+        QObject::connect(&link, &SerialLink::queueShrunk, &server, &RelayServer::linkQueueShrunk);
         QObject::connect(&server, &RelayServer::clientRead, &server, [this](QTcpSocket *connection) {
             maxWaiting = std::max(maxWaiting, connection->bytesAvailable());
             const QByteArray text = connection->readAll();

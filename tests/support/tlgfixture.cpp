@@ -8,6 +8,7 @@
 
 TLGFixture::TLGFixture(const QByteArray &iniContents, quint16 port)
     : relayPort(port)
+    , relayModule(QStringLiteral(LG_RELAY_MODULE_FILE))
 {
     if (relayPort == 0)
         relayPort = Loopback::freePort();
@@ -32,6 +33,7 @@ TLG &TLGFixture::create()
     };
     env.clock = [this] { return clock; };
     env.relayPort = relayPort;
+    env.relayModule = relayModule;
     m_window = std::make_unique<TLG>(env);
     return *m_window;
 }

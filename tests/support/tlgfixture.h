@@ -39,6 +39,8 @@ public:
     QStringList openedNames;   // port names the window asked for
     QStringList errors;        // texts of the error boxes shown
     quint16 relayPort;
+    // The relay module the window loads: the one this build made, unless a test names another.
+    QString relayModule;
 
 private:
     QTemporaryDir m_dir;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class RelayFactory;
+
+// Finds the relay module and loads it. The program links no network library; the relay's sockets
+// come with the module, the first time the user asks for the relay.
+//
+// A module once loaded stays loaded for the life of the process: objects it made may outlive any
+// one window, and unloading code that Qt may still call back into is never safe.
+namespace RelayLoader {
+
+// Where the module is looked for, in order: `explicitPath` alone when it is given, otherwise beside
+// the program file `exePath`, then in the directory it is installed to.
+QStringList candidates(const QString &explicitPath, const QString &exePath);
+
+// The module's factory, or nullptr with `error` set to the loader's reason (the last place tried
+// that holds a file, or the last place at all when none does).
+RelayFactory *load(const QStringList &candidates, QString &error);
+
+} // namespace RelayLoader

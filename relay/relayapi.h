@@ -1,0 +1,128 @@
+#pragma once
+
+// What the window sees of the network relay.
+//
+// The relay's sockets live in a module (lg-relay) that the program loads the first time the relay
+// is used, so that a program that never relays neither links nor maps the network library. This
+// header is all the two sides share: plain QtCore types, abstract classes and callbacks. Events
+// cross the boundary as std::function calls, not as signals, because a signal would need the
+// module's meta-objects linked into the program.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+// One connection, lent to an event handler for the duration of its call only.
+class RelayConnection
+{
+public:
+    // Everything that arrived on the connection so far.
+    virtual QByteArray readAll() = 0;
+    // Writes `text`, all of it, without waiting.
+    virtual void send(const QByteArray &text) = 0;
+    // Closes the connection once what was written has gone out.
+    virtual void close() = 0;
+
+protected:
+    ~RelayConnection() = default;
+};
+
+// The relay's listening side: whatever a connection delivers in one read becomes one frame on the
+// serial link (the window writes it); the server never writes to a connection.
+class RelayServerApi : public QObject
+{
+public:
+    // Five pending connections, as the relay was first specified, silently lose commands on Linux
+    // when a burst of clients connects: the kernel drops handshakes beyond the backlog although the
+    // client has already sent and closed. A longer queue costs nothing and loses nothing.
+    static constexpr int kBacklog = 128;
+    // Qt's read buffer per connection; a full buffer makes TCP hold the sender back.
+    static constexpr qint64 kReadBufferSize = 64 * 1024;
+    // Connections are read only while the link's queue holds at most this many bytes.
+    static constexpr qint64 kQueueBound = 64 * 1024;
+
+    struct Events
+    {
+        // Bytes are waiting on the connection and the link has room for them: read them all now,
+        // as one frame. Called from a clean stack (a posted call), never inside a socket's own
+        // notification.
+        std::function<void(RelayConnection &connection)> clientRead;
+        // A failure on a connection or on the listening socket, worded for the user. Called from
+        // the event loop, so the receiver may open a modal box.
+        std::function<void(const QString &text)> clientError;
+    };
+
+    using QObject::QObject;
+
+    virtual quint16 port() const = 0;
+    // Pending connections the system keeps for us (kBacklog unless changed; takes effect at open()).
+    virtual void setBacklog(int backlog) = 0;
+    // Binds every local interface and listens; no effect while already listening. On failure the
+    // server stays stopped and errorText() holds what the user is told.
+    virtual bool open() = 0;
+    // Closes every connection and then the listening socket.
+    virtual void close() = 0;
+    virtual bool isListening() const = 0;
+    virtual QString errorText() const = 0;
+    virtual int connectionCount() const = 0;
+    // True while the link's queue is too full to take more bytes from connections.
+    virtual bool isHoldingBack() const = 0;
+    // The link's queue has shrunk: connections that were held back can be read again.
+    virtual void linkQueueShrunk() = 0;
+};
+
+// The relay's sending side: one connection per command.
+class RelayClientApi : public QObject
+{
+public:
+    // Used when the host text is empty.
+    static constexpr const char *kFallbackAddress = "127.0.0.1";
+    // How long a connection may take before it counts as timed out (the Windows default).
+    static constexpr std::chrono::milliseconds kConnectTimeout{21000};
+
+    struct Events
+    {
+        // An attempt's connection stands; `text` is what it was opened with.
+        std::function<void(RelayConnection &connection, const QByteArray &text)> connected;
+        // An attempt failed, worded for the user. Called from the event loop, never from inside a
+        // socket call, so the receiver may open a modal box.
+        std::function<void(const QString &text)> failed;
+    };
+
+    // A host name that differs from the current one only in letter case is the same host: the
+    // client keeps the spelling it has.
+    static bool sameHost(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+    using QObject::QObject;
+
+    virtual quint16 port() const = 0;
+    virtual QString host() const = 0;
+    // A host that differs from the current one only in letter case leaves it as it is.
+    virtual void setHost(const QString &host) = 0;
+    virtual void setConnectTimeout(std::chrono::milliseconds timeout) = 0;
+    // Starts an attempt: look the host up, connect, then report connected with `text`. Each attempt
+    // is its own: a second one while an earlier one is under way neither cancels nor replaces it.
+    virtual void open(const QByteArray &text) = 0;
+    // Attempts and connections not yet finished.
+    virtual int attempts() const = 0;
+};
+
+// Makes the relay's objects. Each is owned by `parent`, as any QObject child.
+class RelayFactory
+{
+public:
+    // `queuedBytes` tells the server how many bytes wait in the serial link's queue.
+    virtual RelayServerApi *createServer(quint16 port, std::function<qint64()> queuedBytes,
+                                         RelayServerApi::Events events, QObject *parent) = 0;
+    virtual RelayClientApi *createClient(quint16 port, RelayClientApi::Events events, QObject *parent) = 0;
+
+protected:
+    ~RelayFactory() = default;
+};
+
+// The module's one exported function: extern "C" RelayFactory *lgRelayFactory().
+inline constexpr char kRelayFactorySymbol[] = "lgRelayFactory";
+using RelayFactoryFunction = RelayFactory *(*)();
