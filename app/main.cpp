@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
     // while QApplication connects to the window system, and the window finds both ready.
     std::jthread warmUp([] {
         prepareFontConfiguration();
-        PictureDecoder::remotePicture();
+        PictureDecoder::checkedRemotePicture();
     });
     QApplication app(argc, argv);
     // No display name: X11 would append it to every window title, and the channel entry puts the

@@ -1,6 +1,9 @@
 #include "picturecontrol.h"
 
+#include "remote/picturedecoder.h"
+
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 PictureControl::PictureControl(QWidget *parent)
@@ -11,18 +14,24 @@ PictureControl::PictureControl(QWidget *parent)
     setMouseTracking(true);
 }
 
-void PictureControl::setImage(const QImage &image)
+void PictureControl::setPicture(const QByteArray &jpeg)
 {
-    m_image = image;
+    m_picture = jpeg;
     update();
 }
 
-void PictureControl::paintEvent(QPaintEvent *)
+void PictureControl::paintEvent(QPaintEvent *event)
 {
-    if (m_image.isNull())
+    if (m_picture.isEmpty())
         return;
     QPainter p(this);
-    p.drawImage(0, 0, m_image);
+    const QRect wanted = event->rect();
+    // Bands above the repainted part are decoded but not drawn; decoding stops below it.
+    PictureDecoder::decodeBands(m_picture, PictureDecoder::kBandHeight, [&](int top, const QImage &band) {
+        if (top + band.height() > wanted.top())
+            p.drawImage(0, top, band);
+        return top + band.height() <= wanted.bottom();
+    });
 }
 
 void PictureControl::reportMove(const QMouseEvent *event)

@@ -1,13 +1,17 @@
 #pragma once
 
-#include <QImage>
+#include <QByteArray>
 #include <QPoint>
 #include <QWidget>
 
 #include <optional>
 
-// Picture control: shows an image at its natural size from the top-left corner (no scaling; what
-// does not fit is cut off), and reports pointer moves, in picture pixels, and clicks.
+// Picture control: shows a JPEG picture at its natural size from the top-left corner (no scaling;
+// what does not fit is cut off), and reports pointer moves, in picture pixels, and clicks.
+//
+// It keeps the picture as its file and decodes it afresh, a band of rows at a time, whenever it
+// paints: it paints only when shown or uncovered, decoding takes well under a millisecond, and the
+// file is a tenth of the size of its pixels, which would stay in memory for the program's life.
 //
 // Clicks follow the classic rules of a Windows graphic control, which the key map relies on:
 // a left press marks the control pressed and captures the pointer (Qt's implicit grab), so moves
@@ -20,8 +24,10 @@ class PictureControl : public QWidget
 public:
     explicit PictureControl(QWidget *parent = nullptr);
 
-    void setImage(const QImage &image);
-    const QImage &image() const { return m_image; }
+    // A picture that decodes with errors shows what came through before the error; give only a
+    // picture already found clean (PictureDecoder::checkedRemotePicture()).
+    void setPicture(const QByteArray &jpeg);
+    const QByteArray &picture() const { return m_picture; }
 
 signals:
     void MouseMove(QObject *sender, Qt::KeyboardModifiers shift, int x, int y);
@@ -38,7 +44,7 @@ private:
     void reportMove(const QMouseEvent *event);
     void reportMoveIfMissed(const QMouseEvent *event);
 
-    QImage m_image;
+    QByteArray m_picture;
     bool m_pressed = false;
     std::optional<QPoint> m_lastReported;
 };

@@ -35,7 +35,7 @@ public:
 void TLG::setupRemote()
 {
     // A damaged picture leaves the page empty; the keys still react where they would be.
-    Image1->setImage(PictureDecoder::remotePicture());
+    Image1->setPicture(PictureDecoder::checkedRemotePicture());
     // A channel entry is decimal digits and nothing else: other keys and pasted text are refused
     // while typing, so a tick only ever finds digits.
     Edit3->setValidator(new DigitsValidator(Edit3));

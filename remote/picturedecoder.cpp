@@ -1,7 +1,9 @@
 #include "picturedecoder.h"
 
 #include <QFile>
+#include <QSysInfo>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE declared first
 #include <jpeglib.h>
@@ -38,11 +40,27 @@ void emitMessage(j_common_ptr cinfo, int msgLevel)
 
 void outputMessage(j_common_ptr) {}
 
-// Everything with a destructor lives in the caller: a longjmp back into this function skips no
-// C++ object, and the objects it writes after setjmp (*out, cinfo) are reached only through
-// pointers that do not change.
+// Where decoded rows go, in the target's pixel layout. begin() is told the picture's size and may
+// refuse it; row() gives the memory for one row; rowDone() is called once that row is written and
+// returns false to stop.
+class RowTarget
+{
+public:
+    virtual J_COLOR_SPACE layout() const = 0;
+    virtual int bytesPerPixel() const = 0;
+    virtual bool begin(int width, int height) = 0;
+    virtual unsigned char *row(int y) = 0;
+    virtual bool rowDone(int y) = 0;
+
+protected:
+    ~RowTarget() = default;
+};
+
+// Everything with a destructor lives in the caller or behind the target: a longjmp back into this
+// function skips no C++ object (libjpeg jumps only from its own calls, never from the target's),
+// and cinfo and target are reached only through pointers that do not change.
 bool runDecoder(jpeg_decompress_struct *cinfo, ErrorManager *err, const unsigned char *data,
-                unsigned long size, QImage *out)
+                unsigned long size, RowTarget *target)
 {
     cinfo->err = jpeg_std_error(&err->pub);
     err->pub.error_exit = errorExit;
@@ -56,19 +74,25 @@ bool runDecoder(jpeg_decompress_struct *cinfo, ErrorManager *err, const unsigned
     jpeg_create_decompress(cinfo);
     jpeg_mem_src(cinfo, data, size);
     jpeg_read_header(cinfo, TRUE);
-    cinfo->out_color_space = JCS_RGB;
+    cinfo->out_color_space = target->layout();
     jpeg_start_decompress(cinfo);
-    *out = QImage(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height),
-                  QImage::Format_RGB888);
-    if (out->isNull() || cinfo->output_components != 3) {
+    if (cinfo->output_components != target->bytesPerPixel()
+        || !target->begin(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height))) {
         std::snprintf(err->message, sizeof err->message, "Picture of %ux%u pixels cannot be held",
                       cinfo->output_width, cinfo->output_height);
         jpeg_destroy_decompress(cinfo);
         return false;
     }
     while (cinfo->output_scanline < cinfo->output_height) {
-        JSAMPROW row = out->scanLine(static_cast<int>(cinfo->output_scanline));
+        const int y = static_cast<int>(cinfo->output_scanline);
+        JSAMPROW row = target->row(y);
         jpeg_read_scanlines(cinfo, &row, 1);
+        if (!target->rowDone(y)) {
+            // Stopped by the receiver: what it took was fine so far, the rest goes unchecked.
+            const bool clean = err->pub.num_warnings == 0;
+            jpeg_destroy_decompress(cinfo);
+            return clean;
+        }
     }
     jpeg_finish_decompress(cinfo);
     const bool clean = err->pub.num_warnings == 0;
@@ -76,18 +100,91 @@ bool runDecoder(jpeg_decompress_struct *cinfo, ErrorManager *err, const unsigned
     return clean;
 }
 
+QString run(const QByteArray &jpeg, RowTarget &target)
+{
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    const bool ok = runDecoder(&cinfo, &err, reinterpret_cast<const unsigned char *>(jpeg.constData()),
+                               static_cast<unsigned long>(jpeg.size()), &target);
+    if (ok)
+        return {};
+    return err.message[0] ? QString::fromLocal8Bit(err.message) : QStringLiteral("Damaged picture");
+}
+
+class WholeImage final : public RowTarget
+{
+public:
+    QImage image;
+
+    J_COLOR_SPACE layout() const override { return JCS_RGB; }
+    int bytesPerPixel() const override { return 3; }
+    bool begin(int width, int height) override
+    {
+        image = QImage(width, height, QImage::Format_RGB888);
+        return !image.isNull();
+    }
+    unsigned char *row(int y) override { return image.scanLine(y); }
+    bool rowDone(int) override { return true; }
+};
+
+class Bands final : public RowTarget
+{
+public:
+    Bands(int bandHeight, const BandSink &sink)
+        : m_bandHeight(std::max(1, bandHeight))
+        , m_sink(sink)
+    {
+    }
+
+    // Straight into the layout of Format_RGB32, which a painter copies without converting: bands
+    // are decoded at every paint.
+    J_COLOR_SPACE layout() const override
+    {
+        return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    }
+    int bytesPerPixel() const override { return 4; }
+    bool begin(int width, int height) override
+    {
+        m_height = height;
+        m_band = QImage(width, std::min(m_bandHeight, height), QImage::Format_RGB32);
+        return !m_band.isNull();
+    }
+    unsigned char *row(int y) override { return m_band.scanLine(y % m_bandHeight); }
+    bool rowDone(int y) override
+    {
+        const int inBand = y % m_bandHeight + 1;
+        if (inBand < m_bandHeight && y + 1 < m_height)
+            return true;
+        const int top = y + 1 - inBand;
+        // The last band may be shorter: the receiver gets a view of its rows only.
+        if (inBand == m_band.height())
+            return m_sink(top, m_band);
+        return m_sink(top, QImage(m_band.constBits(), m_band.width(), inBand, m_band.bytesPerLine(),
+                                  QImage::Format_RGB32));
+    }
+
+private:
+    int m_bandHeight;
+    const BandSink &m_sink;
+    int m_height = 0;
+    QImage m_band;
+};
+
 } // namespace
 
 Result decode(const QByteArray &jpeg)
 {
-    jpeg_decompress_struct cinfo{};
-    ErrorManager err{};
-    QImage image;
-    const bool ok = runDecoder(&cinfo, &err, reinterpret_cast<const unsigned char *>(jpeg.constData()),
-                               static_cast<unsigned long>(jpeg.size()), &image);
-    if (!ok)
-        return {QImage(), QString::fromLocal8Bit(err.message)};
-    return {image, QString()};
+    WholeImage target;
+    const QString error = run(jpeg, target);
+    if (!error.isEmpty())
+        return {QImage(), error};
+    return {target.image, QString()};
+}
+
+QString decodeBands(const QByteArray &jpeg, int bandHeight, const BandSink &sink)
+{
+    Bands target(bandHeight, sink);
+    return run(jpeg, target);
 }
 
 QByteArray remotePictureFile()
@@ -100,10 +197,18 @@ QByteArray remotePictureFile()
 
 QImage remotePicture()
 {
-    // Decoded once, by whichever thread asks first: the program asks on its start-up thread, and
-    // the window then shares those pixels. A local static is initialised exactly once, the other
-    // threads waiting for it.
-    static const QImage picture = decode(remotePictureFile()).image;
+    return decode(remotePictureFile()).image;
+}
+
+QByteArray checkedRemotePicture()
+{
+    // Checked once, by whichever thread asks first (the program asks on its start-up thread); a
+    // local static is initialised exactly once, other threads waiting for it.
+    static const QByteArray picture = [] {
+        const QByteArray file = remotePictureFile();
+        const QString error = decodeBands(file, kBandHeight, [](int, const QImage &) { return true; });
+        return error.isEmpty() ? file : QByteArray();
+    }();
     return picture;
 }
 

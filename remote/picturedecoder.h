@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 // Decoding the remote picture with libjpeg, and the picture itself (built into the program).
 namespace PictureDecoder {
 
@@ -23,11 +25,26 @@ struct Result
 // Never exits the process, never prints.
 Result decode(const QByteArray &jpeg);
 
+// Receives a picture a band of rows at a time, top to bottom: `band` (RGB32) holds the picture's
+// rows from `top` on and is valid only during the call. Returning false stops the decoding.
+using BandSink = std::function<bool(int top, const QImage &band)>;
+
+// Rows per band where the program decodes band by band: about 15 KiB of pixels for the remote.
+inline constexpr int kBandHeight = 32;
+
+// Decodes like decode(), holding no more than one band of pixels at a time. Returns the error, or
+// an empty text when every row came through clean; bands already delivered stay delivered. A sink
+// that stops early leaves the rest unchecked.
+QString decodeBands(const QByteArray &jpeg, int bandHeight, const BandSink &sink);
+
 // The bytes of the remote picture as stored in the program.
 QByteArray remotePictureFile();
 
-// The remote picture, decoded once and shared; a null image when the stored file is damaged.
-// Thread-safe.
+// The remote picture, decoded whole; a null image when the stored file is damaged.
 QImage remotePicture();
+
+// The stored remote picture once a full decode has found it clean, else nothing. Checked once, by
+// whichever thread asks first; thread-safe.
+QByteArray checkedRemotePicture();
 
 } // namespace PictureDecoder

@@ -1,5 +1,6 @@
-// Start-up decoding of the remote picture: the built-in JPEG read from the resource and decoded
-// with libjpeg into a QImage (PictureDecoder::remotePicture(), what TLG::setupRemote() calls).
+// Decoding the remote picture: the built-in JPEG read from the resource and decoded with libjpeg
+// into a QImage (PictureDecoder::remotePicture()). The program does this work once at start-up to
+// check the picture, and again, band by band, whenever the picture is painted.
 // The first run is reported on its own (cold caches), then the median of the runs that follow.
 //
 //   <build>/bench/bench_decode [runs=200]

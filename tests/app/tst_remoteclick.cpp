@@ -78,14 +78,24 @@ void TestRemoteClick::pictureShownAtNaturalSize()
 {
     TLGFixture fixture;
     TLG &w = fixture.create();
-    QCOMPARE(w.Image1->image().size(), PictureDecoder::kRemotePictureSize);
+    QCOMPARE(w.Image1->picture(), PictureDecoder::remotePictureFile());
     QCOMPARE(w.Image1->geometry(), QRect(0, 0, 161, 729));
     QCOMPARE(w.Image1->parentWidget(), w.RbPanel3);
-    // Unscaled, from the top-left corner: the control's pixels are the picture's.
-    const QImage shown = w.Image1->grab().toImage();
+    // Unscaled, from the top-left corner: every pixel the control shows is the picture's, band
+    // edges included.
     const QImage picture = PictureDecoder::remotePicture();
-    for (const QPoint p : {QPoint(0, 0), kDigit1, kPower, QPoint(150, 728), QPoint(72, 175)})
-        QCOMPARE(QColor(shown.pixel(p)), QColor(picture.pixel(p)));
+    QCOMPARE(picture.size(), PictureDecoder::kRemotePictureSize);
+    const QImage shown = w.Image1->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < w.Image1->height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (shown.pixel(x, y) != picture.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) differs from the picture").arg(x).arg(y)));
+        }
+    }
+    // A repaint of a strip across band edges draws the same pixels there.
+    const QRect strip(0, 2 * PictureDecoder::kBandHeight - 5, picture.width(), 11);
+    const QImage part = w.Image1->grab(strip).toImage().convertToFormat(QImage::Format_RGB888);
+    QCOMPARE(part, picture.copy(strip));
 }
 
 void TestRemoteClick::everyKeySendsItsCode()

@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <cstring>
+
 namespace {
 
 struct FrameHeader
@@ -66,6 +68,11 @@ private slots:
     void everyKeyStandsOutFromTheBody();
     void damagedDataGivesAnError_data();
     void damagedDataGivesAnError();
+    void bandsMakeUpTheWholePicture_data();
+    void bandsMakeUpTheWholePicture();
+    void stoppingEarlyEndsTheBands();
+    void damagedDataFailsTheCheck_data();
+    void damagedDataFailsTheCheck();
 
 private:
     QByteArray m_file = PictureDecoder::remotePictureFile();
@@ -178,6 +185,58 @@ void TestPictureDecoder::damagedDataGivesAnError()
     QVERIFY(!result.ok());
     QVERIFY(result.image.isNull());
     QVERIFY(!result.error.isEmpty());
+}
+
+void TestPictureDecoder::bandsMakeUpTheWholePicture_data()
+{
+    QTest::addColumn<int>("bandHeight");
+    QTest::newRow("one row") << 1;
+    QTest::newRow("uneven last band") << 7; // 754 = 107 x 7 + 5
+    QTest::newRow("the program's") << PictureDecoder::kBandHeight;
+    QTest::newRow("the whole height") << PictureDecoder::kRemotePictureSize.height();
+    QTest::newRow("taller than the picture") << 1000;
+}
+
+void TestPictureDecoder::bandsMakeUpTheWholePicture()
+{
+    QFETCH(int, bandHeight);
+    const QImage whole = PictureDecoder::decode(m_file).image.convertToFormat(QImage::Format_RGB32);
+    QImage joined(whole.size(), QImage::Format_RGB32);
+    joined.fill(Qt::magenta);
+    int next = 0;
+    const QString error = PictureDecoder::decodeBands(m_file, bandHeight, [&](int top, const QImage &band) {
+        // In order, without gaps or overlaps, each band as tall as asked but the last.
+        if (top != next || band.width() != whole.width() || band.format() != QImage::Format_RGB32)
+            return false;
+        next = top + band.height();
+        for (int y = 0; y < band.height(); ++y)
+            std::memcpy(joined.scanLine(top + y), band.constScanLine(y), size_t(band.width()) * 4);
+        return true;
+    });
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(next, whole.height());
+    QCOMPARE(joined, whole);
+}
+
+void TestPictureDecoder::stoppingEarlyEndsTheBands()
+{
+    int calls = 0;
+    const QString error = PictureDecoder::decodeBands(m_file, 10, [&](int, const QImage &) { return ++calls < 3; });
+    QVERIFY(error.isEmpty());
+    QCOMPARE(calls, 3);
+}
+
+void TestPictureDecoder::damagedDataFailsTheCheck_data()
+{
+    damagedDataGivesAnError_data();
+}
+
+void TestPictureDecoder::damagedDataFailsTheCheck()
+{
+    // Band by band, damage is found as in a whole decode, also where rows were delivered first.
+    QFETCH(QByteArray, data);
+    const QString error = PictureDecoder::decodeBands(data, PictureDecoder::kBandHeight, [](int, const QImage &) { return true; });
+    QVERIFY(!error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPictureDecoder)
