@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <cerrno>
+
 namespace RelayLoader {
 
 QStringList candidates(const QString &explicitPath, const QString &exePath)
@@ -21,14 +23,12 @@ QStringList candidates(const QString &explicitPath, const QString &exePath)
 RelayFactory *load(const QStringList &candidates, QString &error)
 {
     error.clear();
-    bool triedAFile = false;
+    QStringList missing;
     for (const QString &path : candidates) {
-        const bool exists = QFileInfo::exists(path);
-        // A missing file is passed over while another place is left; the last one is tried anyway,
-        // so that the reason given is the loader's own.
-        if (!exists && (triedAFile || &path != &candidates.back()))
+        if (!QFileInfo::exists(path)) {
+            missing.append(path);
             continue;
-        triedAFile = triedAFile || exists;
+        }
         QLibrary library(path);
         if (!library.load()) {
             error = library.errorString();
@@ -43,6 +43,10 @@ RelayFactory *load(const QStringList &candidates, QString &error)
             return factory;
         error = QStringLiteral("%1 made no relay").arg(path);
     }
+    // A file that is there but does not load says more than the places where there is none. For a
+    // missing file QLibrary's own text names the last of the variants it guessed, not our path.
+    if (error.isEmpty())
+        error = QStringLiteral("%1: %2").arg(missing.join(QStringLiteral(" or ")), qt_error_string(ENOENT));
     return nullptr;
 }
 

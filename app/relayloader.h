@@ -16,8 +16,8 @@ namespace RelayLoader {
 // the program file `exePath`, then in the directory it is installed to.
 QStringList candidates(const QString &explicitPath, const QString &exePath);
 
-// The module's factory, or nullptr with `error` set to the loader's reason (the last place tried
-// that holds a file, or the last place at all when none does).
+// The module's factory, or nullptr with `error` set to the reason: the loader's own for the last
+// file that is there but does not load, otherwise the places where no file is.
 RelayFactory *load(const QStringList &candidates, QString &error);
 
 } // namespace RelayLoader
