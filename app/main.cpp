@@ -1,5 +1,5 @@
-#include "startup.h"
-#include "tlg.h"
+#include "app/mainwindow.h"
+#include "app/startup.h"
 
 #include "remote/picturedecoder.h"
 #include "schedule/powercontrol.h"
@@ -22,15 +22,14 @@ int main(int argc, char *argv[])
     // bare channel number there.
     QApplication::setApplicationName(QStringLiteral("LG"));
 
-    // Only the real program may power the computer off; tests and benchmarks never install this.
+    // Only the real program may power the computer off; tests and benchmarks hand in a fake.
     const std::unique_ptr<PowerControl> power = createPlatformPowerControl();
-    PowerControl::install(power.get());
+    MainWindowEnvironment environment;
+    environment.powerControl = power.get();
 
     // The configuration is loaded once: Qt's first font lookup, in the window, comes after this.
     warmUp.join();
-    TLG LG;
-    LG.show();
-    const int result = QApplication::exec();
-    PowerControl::install(nullptr);
-    return result;
+    MainWindow window(environment);
+    window.show();
+    return QApplication::exec();
 }

@@ -13,23 +13,12 @@ bool ScheduleRule::isDue(const Entry &entry, const QString &clock)
     return entry.armed && entry.time == clock;
 }
 
-void ScheduleRule::tick(const QString &clock, const Read &read, const Act &perform, const Act &disarm)
-{
-    for (const Action action : kOrder) {
-        if (!isDue(read(action), clock))
-            continue;
-        perform(action);
-        disarm(action);
-    }
-}
-
 QList<ScheduleRule::Action> ScheduleRule::due(const QString &clock, const std::array<Entry, 3> &entries)
 {
-    std::array<Entry, 3> state = entries;
-    const auto index = [](Action action) { return static_cast<std::size_t>(action); };
     QList<Action> actions;
-    tick(
-        clock, [&](Action a) { return state[index(a)]; }, [&](Action a) { actions.append(a); },
-        [&](Action a) { state[index(a)].armed = false; });
+    for (const Action action : kOrder) {
+        if (isDue(entries[static_cast<std::size_t>(action)], clock))
+            actions.append(action);
+    }
     return actions;
 }

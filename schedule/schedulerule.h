@@ -7,7 +7,6 @@
 #include <QTime>
 
 #include <array>
-#include <functional>
 
 // The daily schedule: three entries (television on, television off, computer off), each armed by a
 // tick box and holding a time text. Every tick formats the time of day once and fires each armed
@@ -37,14 +36,7 @@ public:
     // times that no clock shows (" 7:30", "24:00", "12:60", an incomplete field) never fire.
     static bool isDue(const Entry &entry, const QString &clock);
 
-    using Read = std::function<Entry(Action)>;
-    using Act = std::function<void(Action)>;
-
-    // One tick against `clock`. Each entry is read just before it is tested and disarmed right after
-    // its action, whatever the action's outcome: the television's frames run the message pump, so a
-    // later entry may be changed by the user while an earlier one is being carried out.
-    static void tick(const QString &clock, const Read &read, const Act &perform, const Act &disarm);
-
-    // The actions of one tick over entries that nothing changes meanwhile (indexed as kOrder).
+    // The actions of one tick against `clock`, in the order of kOrder (entries are indexed the same
+    // way). The caller carries each out and disarms its entry, whatever the action's outcome.
     static QList<Action> due(const QString &clock, const std::array<Entry, 3> &entries);
 };

@@ -1,95 +1,134 @@
-#include "seriallink.h"
+#include "tvlink/seriallink.h"
 
-#include <thread>
+#include <algorithm>
 
-SerialLink::SerialLink(std::unique_ptr<SerialPort> port, Pump pump, Sleep sleep, QObject *parent)
+SerialLink::SerialLink(std::unique_ptr<SerialPort> port, QObject *parent)
     : QObject(parent)
     , m_port(std::move(port))
-    , m_pump(std::move(pump))
-    , m_sleep(std::move(sleep))
 {
-    if (!m_pump)
-        m_pump = [] {};
-    if (!m_sleep)
-        m_sleep = [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); };
 }
 
-SerialLink::~SerialLink() = default;
+SerialLink::~SerialLink()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_queue.clear();
+    }
+    m_wake.notify_all();
+    if (m_writer.joinable())
+        m_writer.join();
+}
 
 bool SerialLink::open(const QString &name)
 {
-    if (!m_openTried) {
+    if (!m_openTried && !m_writer.joinable()) {
         m_openTried = true;
         m_openResult = m_port && m_port->open(name);
     }
     return m_openResult;
 }
 
-bool SerialLink::isOpen() const
+SerialLink::FrameId SerialLink::send(const QString &text, Origin origin)
 {
-    return m_port && m_port->isOpen();
+    return send(text.toLocal8Bit(), origin);
 }
 
-void SerialLink::SendCommand(const QString &text)
+SerialLink::FrameId SerialLink::send(const QByteArray &text, Origin origin)
 {
-    SendCommand(text.toLocal8Bit());
-}
-
-void SerialLink::SendCommand(const QByteArray &text)
-{
-    m_queue.push_back(Item{text, {}});
-    ++m_queuedFrames;
-    m_queuedBytes += text.size() + 1;
-    runQueue();
-}
-
-void SerialLink::whenIdle(std::function<void()> action)
-{
-    m_queue.push_back(Item{{}, std::move(action)});
-    runQueue();
-}
-
-void SerialLink::runQueue()
-{
-    // A call made from inside the pump finds the link busy: its item is already queued and the
-    // outermost call will write it after the frame in progress.
-    if (m_busy)
-        return;
-    m_busy = true;
-    struct Reset
+    const Frame frame{m_nextId++, text, origin};
+    m_pending.push_back(frame);
+    m_pendingBytes += text.size() + 1;
     {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{m_busy};
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(frame);
+    }
+    m_wake.notify_one();
+    startWriter();
+    return frame.id;
+}
 
-    while (!m_queue.empty()) {
-        Item item = std::move(m_queue.front());
-        m_queue.pop_front();
-        if (item.action) {
-            item.action();
-            continue;
+int SerialLink::dropPending(Origin origin)
+{
+    std::deque<Frame> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto keep = std::stable_partition(m_queue.begin(), m_queue.end(),
+                                                [origin](const Frame &f) { return f.origin != origin; });
+        dropped.assign(std::make_move_iterator(keep), std::make_move_iterator(m_queue.end()));
+        m_queue.erase(keep, m_queue.end());
+    }
+    // The writer has not seen these: they leave the user interface's view as well, now.
+    for (const Frame &frame : dropped) {
+        const auto it = std::find_if(m_pending.begin(), m_pending.end(), [&](const Frame &f) { return f.id == frame.id; });
+        if (it != m_pending.end()) {
+            m_pendingBytes -= it->text.size() + 1;
+            m_pending.erase(it);
         }
-        --m_queuedFrames;
-        m_queuedBytes -= item.frame.size() + 1;
-        emit queueShrunk();
-        writeFrame(item.frame);
-        emit frameWritten(item.frame);
+    }
+    if (!dropped.empty() && m_pending.empty())
+        emit queueEmpty();
+    return static_cast<int>(dropped.size());
+}
+
+bool SerialLink::isDone(FrameId id) const
+{
+    return std::none_of(m_pending.begin(), m_pending.end(), [id](const Frame &f) { return f.id == id; });
+}
+
+void SerialLink::startWriter()
+{
+    if (!m_writer.joinable())
+        m_writer = std::thread([this] { writerLoop(); });
+}
+
+void SerialLink::writerLoop()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_stop)
+            return;
+        const Frame frame = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+
+        writeFrame(frame.text);
+        // The user interface learns of it in its own time; the link may be gone by then only if
+        // this thread was stopped, and a stopped thread posts nothing more.
+        if (!m_stop)
+            QMetaObject::invokeMethod(this, [this, id = frame.id] { frameDone(id); }, Qt::QueuedConnection);
+
+        lock.lock();
+        // The television needs a quiet line between frames. Stopping cuts it short: nothing follows.
+        m_wake.wait_for(lock, kFrameGap, [this] { return m_stop.load(); });
     }
 }
 
 void SerialLink::writeFrame(const QByteArray &text)
 {
+    if (!m_port)
+        return;
     // Whatever the television sent since the last frame is of no interest: the link never reads.
-    if (m_port)
-        m_port->purge();
+    m_port->purge();
     for (const char byte : text) {
-        if (m_port)
-            m_port->writeByte(byte, kByteTimeout);
-        m_pump();
+        if (m_stop)
+            return;
+        m_port->writeByte(byte, kByteTimeout);
     }
-    if (m_port)
+    if (!m_stop)
         m_port->writeByte(kCarriageReturn, kByteTimeout);
-    m_pump();
-    // The television needs a quiet line between frames; nothing is dispatched meanwhile.
-    m_sleep(kFrameGap);
+}
+
+void SerialLink::frameDone(FrameId id)
+{
+    const auto it = std::find_if(m_pending.begin(), m_pending.end(), [id](const Frame &f) { return f.id == id; });
+    if (it == m_pending.end())
+        return;
+    const QByteArray text = it->text;
+    m_pendingBytes -= text.size() + 1;
+    m_pending.erase(it);
+    emit frameWritten(id, text);
+    if (m_pending.empty())
+        emit queueEmpty();
 }

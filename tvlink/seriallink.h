@@ -6,73 +6,95 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
-#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 // The only path to the television: one frame is a command text followed by a carriage return.
 //
-// Writing a frame runs the message pump after every byte, so handlers (ticks, clicks, socket reads,
-// the close) can ask for frames while one is on the line. Such requests wait in a first-in-first-out
-// queue and go out whole, in request order, after the current frame and its pause; the outermost
-// SendCommand call keeps writing until the queue is empty, so nothing is left behind when the
-// event loop ends.
+// Callers queue a frame and go on at once. A writer thread of the link's own owns the port and
+// writes the frames in the order asked, each whole: both purges, the text byte by byte (at most
+// kByteTimeout a byte; a byte that does not make it is lost and the next is tried), the carriage
+// return, then kFrameGap of silence before the next frame. The thread starts with the first frame,
+// so a program that never sends pays nothing for it.
+//
+// Everything public is for the thread that made the link (the user interface): what it reports
+// (queued frames and bytes, written frames) is that thread's view, which changes only when that
+// thread hands in a frame or takes a signal, so it never changes under a handler's feet.
 class SerialLink : public QObject
 {
     Q_OBJECT
 public:
-    using Pump = std::function<void()>;
-    using Sleep = std::function<void(std::chrono::milliseconds)>;
-
     static constexpr std::chrono::milliseconds kByteTimeout{50};
     static constexpr std::chrono::milliseconds kFrameGap{50};
     static constexpr char kCarriageReturn = '\r';
 
-    // `pump` runs after every byte (the program passes QCoreApplication::processEvents);
-    // `sleep` blocks for the silence after a frame (default: std::this_thread::sleep_for).
-    explicit SerialLink(std::unique_ptr<SerialPort> port, Pump pump = {}, Sleep sleep = {},
-                        QObject *parent = nullptr);
+    // Who asked for a frame: frames from the network relay can be dropped as a group.
+    enum class Origin { Local, Relay };
+    using FrameId = quint64;
+
+    explicit SerialLink(std::unique_ptr<SerialPort> port, QObject *parent = nullptr);
+    // Frames not yet started are dropped; a frame on the line is abandoned after its current byte.
     ~SerialLink() override;
 
-    // Opens the device once; later calls change nothing and return the first result.
+    // Opens the device, once, before the first frame; later calls change nothing and return the
+    // first result.
     bool open(const QString &name);
-    bool isOpen() const;
+    bool isOpen() const { return m_openResult; }
 
-    // Writes `text` and a carriage return, or queues them when a frame is already being written.
-    // Bytes go out exactly as given.
-    void SendCommand(const QByteArray &text);
-    void SendCommand(const QString &text);
+    // Queues `text` and a carriage return. Bytes go out exactly as given. Returns the frame's number,
+    // which frameWritten() carries once the frame is on the line.
+    FrameId send(const QByteArray &text, Origin origin = Origin::Local);
+    // The text in the local 8-bit encoding (command texts are ASCII).
+    FrameId send(const QString &text, Origin origin = Origin::Local);
 
-    // Runs `action` once every frame requested before it is on the line (at once when idle).
-    void whenIdle(std::function<void()> action);
+    // Drops the frames of `origin` that have not started; returns how many.
+    int dropPending(Origin origin);
 
-    bool isBusy() const { return m_busy; }
-    int queuedFrames() const { return m_queuedFrames; }
-    qint64 queuedBytes() const { return m_queuedBytes; }
+    // Frames asked for and not yet completely written, the one on the line included, and their
+    // bytes (carriage returns included).
+    int queuedFrames() const { return static_cast<int>(m_pending.size()); }
+    qint64 queuedBytes() const { return m_pendingBytes; }
+    bool isIdle() const { return m_pending.empty(); }
+    // The frame is on the line (or was dropped): it no longer waits.
+    bool isDone(FrameId id) const;
 
 signals:
-    // A queued frame has left the queue (for readers that hold back while it is full).
-    void queueShrunk();
-    // A frame (and its pause) is completely on the line.
-    void frameWritten(const QByteArray &text);
+    // A frame's carriage return is on the line (its silence follows).
+    void frameWritten(quint64 id, const QByteArray &text);
+    // Every frame asked for is on the line.
+    void queueEmpty();
 
 private:
-    struct Item
+    struct Frame
     {
-        QByteArray frame;
-        std::function<void()> action;
+        FrameId id;
+        QByteArray text;
+        Origin origin;
     };
+    void startWriter();
+    void writerLoop();
     void writeFrame(const QByteArray &text);
-    void runQueue();
+    void frameDone(FrameId id);
 
+    // Owned by the writer thread once it runs; before that, only open() touches it.
     std::unique_ptr<SerialPort> m_port;
-    Pump m_pump;
-    Sleep m_sleep;
-    std::deque<Item> m_queue;
-    int m_queuedFrames = 0;
-    qint64 m_queuedBytes = 0;
-    bool m_busy = false;
     bool m_openTried = false;
     bool m_openResult = false;
+
+    // The user-interface thread's view.
+    std::deque<Frame> m_pending;
+    qint64 m_pendingBytes = 0;
+    FrameId m_nextId = 1;
+
+    // Shared with the writer thread, under m_mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Frame> m_queue;
+    std::atomic<bool> m_stop = false;
+    std::thread m_writer;
 };

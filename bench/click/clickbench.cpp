@@ -1,13 +1,13 @@
 // Click latency: a left press and release on a key of Image1 (QMouseEvent through
 // QApplication::sendEvent, as the window system would deliver them), timed from just before the
 // release is sent to the moment the first byte of the frame is readable on the pty's master side.
-// The window is a TLGFixture: every port name maps to a pseudo-terminal, power-off is a fake.
+// The window is a WindowFixture: every port name maps to a pseudo-terminal, power-off is a fake.
 //
 //   QT_QPA_PLATFORM=offscreen <build>/bench/bench_click [clicks=200]
-#include "tlgfixture.h"
+#include "windowfixture.h"
 #include "../stats.h"
 
-#include "app/picturecontrol.h"
+#include "widgets/picturecontrol.h"
 #include "remote/keytable.h"
 
 #include <QApplication>
@@ -41,8 +41,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
 
-    TLGFixture fixture;
-    TLG &w = fixture.create();
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
     if (!fixture.pty.isValid()) {
         std::fprintf(stderr, "no pseudo-terminal\n");
         return 1;
@@ -71,11 +71,11 @@ int main(int argc, char *argv[])
     for (int i = 0; i < clicks; ++i) {
         const auto &key = KeyTable::kKeys[static_cast<size_t>(i) % KeyTable::kKeys.size()];
         const QPoint at((key.xLow + key.xHigh) / 2, (key.yLow + key.yHigh) / 2);
-        send(w.Image1, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-        send(w.Image1, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        send(remotePicture(w), QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        send(remotePicture(w), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
         firstByte = 0;
         const auto t0 = Clock::now();
-        send(w.Image1, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        send(remotePicture(w), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
         // The frame and its 50 ms pause are over when sendEvent returns; the byte arrived long ago.
         const auto deadline = Clock::now() + std::chrono::seconds(2);
         while (firstByte == 0 && Clock::now() < deadline)

@@ -1,15 +1,16 @@
 // Where an idle window's CPU time goes: the main window as the program builds it, idling for a
 // while, optionally without the caret's blinking or without the channel-entry timer, so that
 // run.sh can put each source of wake-ups side by side with the whole.
-//   bench_idle_window <seconds> [noblink] [notimer1] [focusonce] [edit3quiet] [trace] [percall] [bare]
-// focusonce: the channel-entry tick gives Edit3 the focus only when the window's focus is
-// elsewhere (the tick's digits handling has nothing to do while idle, so it is left out);
-// edit3quiet: Edit3, which is never seen, does not repaint (its caret still blinks);
+//   bench_idle_window <seconds> [noblink] [nochanneltimer] [focusonce] [digitsquiet] [trace] [percall] [bare]
+// focusonce: the channel-entry tick gives the digits field the focus only when the window's focus
+// is elsewhere (the tick's digits handling has nothing to do while idle, so it is left out);
+// digitsquiet: the digits field, which is never seen, does not repaint (its caret still blinks);
 // trace: also lists how many events of each type reached each object;
 // percall: first times the channel-entry tick and its focus call, called back to back;
 // bare: no main window, only an empty one with a 1 s timer that does nothing (the floor).
 // Prints the focused control and the process's CPU time per minute of idling.
-#include "app/tlg.h"
+#include "app/mainwindow.h"
+#include "app/remotepage.h"
 
 #include <QApplication>
 #include <QFile>
@@ -61,7 +62,7 @@ int main(int argc, char *argv[])
         // The floor: an empty window with one timer that does nothing every second, as the
         // channel-entry timer wakes the program.
         QWidget empty;
-        empty.resize(TLG::kClientSize);
+        empty.resize(MainWindow::kClientSize);
         empty.show();
         QTimer second;
         QObject::connect(&second, &QTimer::timeout, &empty, [] {});
@@ -75,44 +76,47 @@ int main(int argc, char *argv[])
         return QApplication::exec();
     }
 
-    // No power control is installed (requests are refused) and no serial device exists.
+    // No power control is given (requests are refused) and no serial device exists.
     QTemporaryDir dir;
     QFile ini(dir.filePath(QStringLiteral("Tv.ini")));
     if (!ini.open(QIODevice::WriteOnly))
         return 1;
     ini.write("[RC]\r\nCB1=/dev/nonexistent\r\n");
     ini.close();
-    TLGEnvironment env;
+    MainWindowEnvironment env;
     env.exePath = dir.filePath(QStringLiteral("lg-remote"));
     env.deviceMapper = [](const QString &) { return QStringLiteral("/dev/nonexistent"); };
-    TLG window(env);
+    MainWindow window(env);
     window.show();
-    if (args.contains(QStringLiteral("notimer1")))
-        window.Timer1->stop();
+    auto *channelTimer = window.findChild<QTimer *>(QStringLiteral("m_channelTimer"));
+    auto *channelDigits = window.findChild<QLineEdit *>(QStringLiteral("m_channelDigits"));
+    auto *remotePage = window.findChild<RemotePage *>(QStringLiteral("m_remotePage"));
+    if (args.contains(QStringLiteral("nochanneltimer")))
+        channelTimer->stop();
     if (args.contains(QStringLiteral("focusonce"))) {
-        QObject::disconnect(window.Timer1, &QTimer::timeout, &window, nullptr);
-        QObject::connect(window.Timer1, &QTimer::timeout, &window, [&window] {
-            if (window.focusWidget() != window.Edit3)
-                window.Edit3->setFocus();
+        QObject::disconnect(channelTimer, &QTimer::timeout, nullptr, nullptr);
+        QObject::connect(channelTimer, &QTimer::timeout, &window, [&window, channelDigits] {
+            if (window.focusWidget() != channelDigits)
+                channelDigits->setFocus();
         });
     }
-    if (args.contains(QStringLiteral("edit3quiet")))
-        window.Edit3->setUpdatesEnabled(false);
+    if (args.contains(QStringLiteral("digitsquiet")))
+        channelDigits->setUpdatesEnabled(false);
 
     constexpr int kSettleMs = 3000;
     if (args.contains(QStringLiteral("percall"))) {
         // The cost of one channel-entry tick and of its focus call alone, once the window is up.
-        QTimer::singleShot(kSettleMs, &window, [&window] {
+        QTimer::singleShot(kSettleMs, &window, [=] {
             constexpr int kCalls = 2000;
             double t = cpuMs();
             for (int i = 0; i < kCalls; ++i)
-                window.Timer1Timer(window.Timer1);
+                remotePage->onChannelTick();
             const double tick = (cpuMs() - t) / kCalls;
             t = cpuMs();
             for (int i = 0; i < kCalls; ++i)
-                window.Edit3->setFocus();
+                channelDigits->setFocus();
             const double focus = (cpuMs() - t) / kCalls;
-            std::printf("Timer1Timer: %.3f ms per call, Edit3->setFocus(): %.3f ms per call\n", tick, focus);
+            std::printf("channel tick: %.3f ms per call, digits field setFocus(): %.3f ms per call\n", tick, focus);
         });
     }
     EventCounter counter;

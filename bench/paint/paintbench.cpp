@@ -1,14 +1,14 @@
 // Repaint cost of the whole window: each round grabs both tab pages (QWidget::grab paints the page
 // and every control on it into a pixmap, as an expose of the whole window would), and the median
-// round is reported. The window is a TLGFixture, shown on the offscreen platform, with the network
+// round is reported. The window is a WindowFixture, shown on the offscreen platform, with the network
 // panel visible so that every control is painted.
 //
 //   QT_QPA_PLATFORM=offscreen <build>/bench/bench_paint [rounds=500] [folder to save the two grabs in]
-#include "tlgfixture.h"
+#include "windowfixture.h"
 #include "../stats.h"
 
-#include "app/pagecontrol.h"
-#include "app/rbpanel.h"
+#include "widgets/pagecontrol.h"
+#include "widgets/roundedpanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,16 +30,16 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
 
-    TLGFixture fixture;
-    TLG &w = fixture.create();
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
     w.show();
     if (!QTest::qWaitForWindowExposed(&w)) {
         std::fprintf(stderr, "the window was not exposed\n");
         return 1;
     }
-    w.RbPanel1->show();
-    w.Edit4->show();
-    const QList<QWidget *> pages = {w.TabSheet1, w.TabSheet6};
+    networkPanel(w)->show();
+    hostEdit(w)->show();
+    const QList<QWidget *> pages = {setupPage(w), remotePage(w)};
 
     // Warm-up: glyph caches, cached panel and gradient pixmaps, as after the first expose.
     for (int i = 0; i < 20; ++i) {

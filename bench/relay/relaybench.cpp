@@ -1,18 +1,18 @@
 // Relay benchmark, in one run:
 //  1. latency: from a foreign client's connect() to the frame's carriage return on the server's
-//     pty, for our Server (a TLGFixture window with "Server" clicked) and for
+//     pty, for our Server (a WindowFixture window with "Server" clicked) and for
 //     `socat TCP-LISTEN:<port>,reuseaddr,fork FILE:<pty slave>,raw`, measured alternately the same way;
 //  2. burst: many clients, each sending one 7-byte command, against the pace of the line
 //     (frame + 50 ms pause); every frame checked, peak memory growth sampled.
 // All traffic is on 127.0.0.1; the window's serial port is a pseudo-terminal.
 //
 //   QT_QPA_PLATFORM=offscreen <build>/bench/bench_relay [runs=100] [burst clients=500]
-#include "tlgfixture.h"
+#include "windowfixture.h"
 #include "../stats.h"
 #include "loopback.h"
 
-#include "app/rbcheckbox.h"
-#include "app/rbradiobutton.h"
+#include "widgets/gradientcheckbox.h"
+#include "widgets/gradientradiobutton.h"
 #include "relay/relayapi.h"
 #include "tvlink/seriallink.h"
 
@@ -144,11 +144,11 @@ int main(int argc, char **argv)
 
     // Our server: the window as the program builds it, on a free port, "Server" clicked.
     const quint16 ourPort = freePort();
-    TLGFixture fixture({}, ourPort);
-    TLG &w = fixture.create();
-    w.RbCheckBox1->click();
-    w.RbRadioButton1->click();
-    if (!w.ServerSocket1 || !w.ServerSocket1->isListening()) {
+    WindowFixture fixture({}, ourPort);
+    MainWindow &w = fixture.create();
+    networkCheck(w)->click();
+    serverRadio(w)->click();
+    if (!relayServer(w) || !relayServer(w)->isListening()) {
         std::fprintf(stderr, "our server does not listen: %s\n", qPrintable(fixture.errors.join(u'\n')));
         return 1;
     }
@@ -171,17 +171,6 @@ int main(int argc, char **argv)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-
-    // How long the link takes for one frame, from leaving its queue to the end of its pause.
-    std::vector<double> linkFrame;
-    Clock::time_point frameStart{};
-    QObject::connect(&w.link(), &SerialLink::queueShrunk, &w, [&] { frameStart = Clock::now(); });
-    std::set<QByteArray> written;
-    QObject::connect(&w.link(), &SerialLink::frameWritten, &w, [&](const QByteArray &text) {
-        written.insert(text);
-        if (frameStart != Clock::time_point{})
-            linkFrame.push_back(ms(Clock::now() - frameStart));
-    });
 
     // ---- 1. Latency, alternately ------------------------------------------------------------
     std::vector<double> ours, theirs, ourFrame, theirFrame;
@@ -262,10 +251,9 @@ int main(int argc, char **argv)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         });
-        linkFrame.clear();
         std::set<QByteArray> written;
         const QMetaObject::Connection recorder = QObject::connect(
-            &w.link(), &SerialLink::frameWritten, &w, [&](const QByteArray &text) { written.insert(text); });
+            &w.link(), &SerialLink::frameWritten, &w, [&](quint64, const QByteArray &text) { written.insert(text); });
 
         std::atomic<int> refused{0};
         const auto burstStart = Clock::now();
@@ -322,8 +310,8 @@ int main(int argc, char **argv)
         int neverWritten = 0;
         for (const QByteArray &m : expected)
             neverWritten += written.count(m) ? 0 : 1;
-        // The line's own pace: each frame as long as the link takes to write it and pause after it.
-        const double frameMs = median(linkFrame) - 50.0;
+        // The line's own pace: each frame as long as it takes on the pty, then the pause after it.
+        const double frameMs = median(ourFrame);
         const double pace = burst * (frameMs + 50.0);
         std::printf("burst of %d clients, one 7-byte command each, %s\n", burst, label);
         std::printf("  frames on the line %lld: intact %d, mixed or unknown %d, missing %zu (never reached the server's "
@@ -340,9 +328,9 @@ int main(int argc, char **argv)
     runBurst("as shipped (backlog 128)");
     // The same with five pending connections, as the relay was first specified: on Linux the kernel
     // then drops handshakes beyond the backlog, which costs retries and can lose commands.
-    w.ServerSocket1->close();
-    w.ServerSocket1->setBacklog(5);
-    w.ServerSocket1->open();
+    relayServer(w)->close();
+    relayServer(w)->setBacklog(5);
+    relayServer(w)->open();
     runBurst("backlog 5");
     std::printf("error boxes %lld\n", static_cast<long long>(fixture.errors.size()));
     return 0;

@@ -1,14 +1,14 @@
 // The look's handlers on the whole window: colour buttons, stay on top, icon, first-start colours.
-#include "tlgfixture.h"
+#include "windowfixture.h"
 
-#include "app/colordialog.h"
-#include "app/colorvalue.h"
-#include "app/look.h"
-#include "app/pagecontrol.h"
-#include "app/rbbutton.h"
-#include "app/rbcheckbox.h"
-#include "app/rbpanel.h"
-#include "app/rbradiobutton.h"
+#include "widgets/colordialog.h"
+#include "settings/colorvalue.h"
+#include "widgets/look.h"
+#include "widgets/pagecontrol.h"
+#include "widgets/gradientbutton.h"
+#include "widgets/gradientcheckbox.h"
+#include "widgets/roundedpanel.h"
+#include "widgets/gradientradiobutton.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,10 +47,28 @@ protected:
     }
 };
 
-bool topmost(TLG &w)
+bool topmost(MainWindow &w)
 {
     return w.windowFlags().testFlag(Qt::WindowStaysOnTopHint)
            && (!w.windowHandle() || w.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// The colour chooser that a click opened, or null when none is open.
+QColorDialog *openChooser(MainWindow &w)
+{
+    auto *dialog = w.findChild<ColorDialog *>();
+    return dialog ? dialog->openChooser() : nullptr;
+}
+
+// Answers the open chooser: OK with `colour`, or Cancel when `colour` is invalid.
+void answer(QColorDialog *chooser, const QColor &colour)
+{
+    if (colour.isValid()) {
+        chooser->setCurrentColor(colour);
+        chooser->accept();
+    } else {
+        chooser->reject();
+    }
 }
 
 QImage pageShot(QWidget *page)
@@ -67,8 +85,6 @@ public:
     QString configDir; // XDG_CONFIG_HOME of this test run, watched for anything written
 
 private slots:
-    void cleanup();
-
     void colourButtonRecoloursItsPanel_data();
     void colourButtonRecoloursItsPanel();
     void dialogPreselectsLastConfirmedColour();
@@ -83,98 +99,97 @@ private slots:
     void fontsAndTextColours();
 };
 
-void TstLookWindow::cleanup()
-{
-    ColorDialog::setExecHook({});
-}
-
 void TstLookWindow::colourButtonRecoloursItsPanel_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("panel");
-    QTest::newRow("RbButton1 recolours RbPanel2") << QStringLiteral("RbButton1") << QStringLiteral("RbPanel2");
-    QTest::newRow("RbButton2 recolours RbPanel1") << QStringLiteral("RbButton2") << QStringLiteral("RbPanel1");
-    QTest::newRow("RbButton3 recolours RbPanel4") << QStringLiteral("RbButton3") << QStringLiteral("RbPanel4");
+    QTest::newRow("setup button recolours the setup page") << QStringLiteral("m_setupColorButton") << QStringLiteral("m_setupPanel");
+    QTest::newRow("network button recolours the network panel") << QStringLiteral("m_networkColorButton") << QStringLiteral("m_networkPanel");
+    QTest::newRow("timer button recolours the timer panel") << QStringLiteral("m_timerColorButton") << QStringLiteral("m_timerPanel");
 }
 
 void TstLookWindow::colourButtonRecoloursItsPanel()
 {
     QFETCH(QString, button);
     QFETCH(QString, panel);
-    TLGFixture fx;
-    TLG &w = fx.create();
+    WindowFixture fx;
+    MainWindow &w = fx.create();
     const QColor chosen(12, 34, 56);
-    ColorDialog::setExecHook([&](QColorDialog &dialog) {
-        dialog.setCurrentColor(chosen);
-        return true;
-    });
-    const auto panels = w.findChildren<RbPanel *>();
+    const auto panels = w.findChildren<RoundedPanel *>();
     QMap<QString, QColor> before;
-    for (RbPanel *p : panels)
+    for (RoundedPanel *p : panels)
         before[p->objectName()] = p->color();
 
-    w.findChild<RbButton *>(button)->click();
+    w.findChild<GradientButton *>(button)->click();
+    // The click has returned with the chooser open: modal for the user, not a loop in the handler.
+    QColorDialog *chooser = openChooser(w);
+    QVERIFY(chooser);
+    QVERIFY(chooser->isVisible());
+    QCOMPARE(chooser->windowModality(), Qt::ApplicationModal);
+    // Qt's own chooser, never the platform's (which would keep custom colours in its settings).
+    QVERIFY(chooser->testOption(QColorDialog::DontUseNativeDialog));
+    answer(chooser, chosen);
 
-    for (RbPanel *p : panels)
+    for (RoundedPanel *p : panels)
         QCOMPARE(p->color(), p->objectName() == panel ? chosen : before[p->objectName()]);
     // What is saved at close is the new colour, as a stored colour value.
-    QCOMPARE(ColorValue::fromColor(w.findChild<RbPanel *>(panel)->color()), ColorValue::fromColor(chosen));
+    QCOMPARE(ColorValue::fromRgb(w.findChild<RoundedPanel *>(panel)->color().rgb()), ColorValue::fromRgb(chosen.rgb()));
+    QTRY_VERIFY(!openChooser(w));
 }
 
 void TstLookWindow::dialogPreselectsLastConfirmedColour()
 {
-    TLGFixture fx;
-    TLG &w = fx.create();
-    QList<QColor> preselected;
-    QColor answer;
-    ColorDialog::setExecHook([&](QColorDialog &dialog) {
-        preselected << dialog.currentColor();
-        // Qt's own chooser, never the platform's (which would keep custom colours in its settings).
-        if (!dialog.testOption(QColorDialog::DontUseNativeDialog))
-            return false;
-        if (!answer.isValid())
-            return false;
-        dialog.setCurrentColor(answer);
-        return true;
-    });
-    answer = QColor(200, 10, 10);
-    w.RbButton1->click(); // black the first time, though RbPanel2 is pink
-    answer = QColor(10, 200, 10);
-    w.RbButton3->click(); // from another button: the colour confirmed by RbButton1
-    answer = QColor();
-    w.RbButton2->click(); // cancelled: RbButton3's choice is remembered
-    QCOMPARE(preselected, (QList<QColor>{Qt::black, QColor(200, 10, 10), QColor(10, 200, 10)}));
-    QCOMPARE(w.RbPanel2->color(), QColor(200, 10, 10));
-    QCOMPARE(w.RbPanel4->color(), QColor(10, 200, 10));
+    WindowFixture fx;
+    MainWindow &w = fx.create();
+    const auto round = [&](GradientButton *button, const QColor &colour) {
+        button->click();
+        QColorDialog *chooser = openChooser(w);
+        const QColor preselected = chooser ? chooser->currentColor() : QColor();
+        if (chooser)
+            answer(chooser, colour);
+        QTest::qWaitFor([&] { return !openChooser(w); });
+        return preselected;
+    };
+    // Black the first time, though the setup page is pink.
+    QCOMPARE(round(setupColorButton(w), QColor(200, 10, 10)), QColor(Qt::black));
+    // From another button: the colour confirmed by the first.
+    QCOMPARE(round(timerColorButton(w), QColor(10, 200, 10)), QColor(200, 10, 10));
+    // Cancelled: the colour confirmed before is still the one remembered.
+    QCOMPARE(round(networkColorButton(w), QColor()), QColor(10, 200, 10));
+    QCOMPARE(round(networkColorButton(w), QColor()), QColor(10, 200, 10));
+    QCOMPARE(setupPanel(w)->color(), QColor(200, 10, 10));
+    QCOMPARE(timerPanel(w)->color(), QColor(10, 200, 10));
 }
 
 void TstLookWindow::cancelChangesNothing()
 {
-    TLGFixture fx;
-    TLG &w = fx.create();
-    const QColor panel2 = w.RbPanel2->color();
-    w.ColorDialog1->setColor(QColor(1, 2, 3));
-    ColorDialog::setExecHook([](QColorDialog &dialog) {
-        dialog.setCurrentColor(QColor(250, 250, 0)); // moved around, then cancelled
-        return false;
-    });
-    w.RbButton1->click();
-    QCOMPARE(w.RbPanel2->color(), panel2);
-    QCOMPARE(w.ColorDialog1->Color(), QColor(1, 2, 3));
+    WindowFixture fx;
+    MainWindow &w = fx.create();
+    const QColor setupColour = setupPanel(w)->color();
+    setupColorButton(w)->click();
+    QColorDialog *chooser = openChooser(w);
+    QVERIFY(chooser);
+    chooser->setCurrentColor(QColor(250, 250, 0)); // moved around, then closed without OK
+    chooser->close();
+    QTRY_VERIFY(!openChooser(w));
+    QCOMPARE(setupPanel(w)->color(), setupColour);
+    QCOMPARE(w.findChild<ColorDialog *>()->lastConfirmed(), QColor(Qt::black));
 }
 
 void TstLookWindow::customColoursAreNeverWritten()
 {
-    TLGFixture fx;
-    TLG &w = fx.create();
-    ColorDialog::setExecHook([](QColorDialog &dialog) {
+    WindowFixture fx;
+    MainWindow &w = fx.create();
+    for (GradientButton *button : {setupColorButton(w), timerColorButton(w)}) {
+        button->click(); // the second a new chooser, destroyed like the first
+        QColorDialog *chooser = openChooser(w);
+        QVERIFY(chooser);
         // What "Add to Custom Colors" does.
         QColorDialog::setCustomColor(0, QColor(1, 2, 3));
-        dialog.setCurrentColor(QColor(1, 2, 3));
-        return true;
-    });
-    w.RbButton1->click();
-    w.RbButton3->click(); // a second dialog, destroyed like the first
+        answer(chooser, QColor(1, 2, 3));
+        QTRY_VERIFY(!openChooser(w));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     // Kept for the run...
     QCOMPARE(QColorDialog::customColor(0), QColor(1, 2, 3));
     // ...and nothing written where Qt keeps them.
@@ -184,8 +199,8 @@ void TstLookWindow::customColoursAreNeverWritten()
 
 void TstLookWindow::stayOnTopFollowsCheckBox()
 {
-    TLGFixture fx;
-    TLG &w = fx.create();
+    WindowFixture fx;
+    MainWindow &w = fx.create();
     QVERIFY(!topmost(w));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -195,7 +210,7 @@ void TstLookWindow::stayOnTopFollowsCheckBox()
     WindowEvents events;
     w.installEventFilter(&events);
 
-    w.CheckBox1->setChecked(true);
+    stayOnTopCheck(w)->setChecked(true);
     QVERIFY(topmost(w));
     // Changed in place: the same platform window, never hidden, shown or moved.
     QCOMPARE(w.windowHandle(), handle);
@@ -204,12 +219,12 @@ void TstLookWindow::stayOnTopFollowsCheckBox()
     QCOMPARE(events.count, 0);
 
     // Switching tabs applies the same rule again: nothing changes.
-    w.PageControl1->setActivePage(w.TabSheet1);
-    w.PageControl1->setActivePage(w.TabSheet6);
+    pages(w)->setActivePage(setupPage(w));
+    pages(w)->setActivePage(remotePage(w));
     QVERIFY(topmost(w));
     QCOMPARE(events.count, 0);
 
-    w.CheckBox1->setChecked(false);
+    stayOnTopCheck(w)->setChecked(false);
     QVERIFY(!w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(!handle->flags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(w.winId(), id);
@@ -223,9 +238,9 @@ void TstLookWindow::stayOnTopFollowsCheckBox()
 
 void TstLookWindow::stayOnTopFromSettingsBeforeFirstShow()
 {
-    TLGFixture fx("[RC]\r\nLeft=33\r\nTop=44\r\nChB1=1\r\n");
-    TLG &w = fx.create();
-    QVERIFY(w.CheckBox1->isChecked());
+    WindowFixture fx("[RC]\r\nLeft=33\r\nTop=44\r\nChB1=1\r\n");
+    MainWindow &w = fx.create();
+    QVERIFY(stayOnTopCheck(w)->isChecked());
     QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(w.pos(), QPoint(33, 44));
     w.show();
@@ -236,8 +251,8 @@ void TstLookWindow::stayOnTopFromSettingsBeforeFirstShow()
 
 void TstLookWindow::iconOnWindowAndApplication()
 {
-    TLGFixture fx;
-    TLG &w = fx.create();
+    WindowFixture fx;
+    MainWindow &w = fx.create();
     for (const QIcon &icon : {w.windowIcon(), QApplication::windowIcon()}) {
         const QList<QSize> sizes = icon.availableSizes();
         QVERIFY(sizes.contains(QSize(16, 16)));
@@ -262,47 +277,47 @@ void TstLookWindow::iconOnWindowAndApplication()
 
 void TstLookWindow::firstStartColoursAndCorners()
 {
-    TLGFixture fx;
-    TLG &w = fx.create();
-    const QImage setup = pageShot(w.TabSheet1);
+    WindowFixture fx;
+    MainWindow &w = fx.create();
+    const QImage setup = pageShot(setupPage(w));
     const QColor face = w.palette().color(QPalette::Button);
-    QCOMPARE(setup.pixelColor(1 + 120, 1 + 60), QColor(0xD5, 0xA0, 0xA0)); // RbPanel2
-    const QPoint p4 = QPoint(1, 1) + w.RbPanel4->pos();
+    QCOMPARE(setup.pixelColor(1 + 120, 1 + 60), QColor(0xD5, 0xA0, 0xA0)); // the setup page
+    const QPoint p4 = QPoint(1, 1) + timerPanel(w)->pos();
     QCOMPARE(setup.pixelColor(p4 + QPoint(135, 60)), QColor(0xD5, 0xA0, 0x90));
     QCOMPARE(setup.pixelColor(p4), face);
     QCOMPARE(setup.pixelColor(p4 + QPoint(144, 136)), face);
     // The network panel, once shown, has the button face at its corners too.
-    w.RbPanel1->show();
-    const QImage shown = pageShot(w.TabSheet1);
-    const QPoint p1 = QPoint(1, 1) + w.RbPanel1->pos();
+    networkPanel(w)->show();
+    const QImage shown = pageShot(setupPage(w));
+    const QPoint p1 = QPoint(1, 1) + networkPanel(w)->pos();
     QCOMPARE(shown.pixelColor(p1), face);
     QCOMPARE(shown.pixelColor(p1 + QPoint(144, 0)), face);
     QCOMPARE(shown.pixelColor(p1 + QPoint(60, 70)), QColor(0xD5, 0xA0, 0x90));
-    QCOMPARE(w.RbPanel3->color(), Look::kTeal);
+    QCOMPARE(remotePanel(w)->color(), Look::kTeal);
     // Both tab captions fit the window.
-    const QTabBar *tabs = w.PageControl1->tabBar();
+    const QTabBar *tabs = pages(w)->tabBar();
     QVERIFY(tabs->tabRect(1).right() < tabs->width());
 }
 
 void TstLookWindow::fontsAndTextColours()
 {
-    TLGFixture fx;
-    TLG &w = fx.create();
-    for (RbPanel *panel : w.findChildren<RbPanel *>())
+    WindowFixture fx;
+    MainWindow &w = fx.create();
+    for (RoundedPanel *panel : w.findChildren<RoundedPanel *>())
         QCOMPARE(panel->font().pixelSize(), Look::kFontPixelSize);
-    const QList<QWidget *> onPanels = {w.Label11, w.CheckBox1, w.RbCheckBox1, w.RbButton1, w.RbRadioButton1,
-                                       w.RbCheckBox2, w.Edit1, w.ComboBox1};
+    const QList<QWidget *> onPanels = {setIdLabel(w), stayOnTopCheck(w), networkCheck(w), setupColorButton(w), serverRadio(w),
+                                       onTvCheck(w), setIdEdit(w), portCombo(w)};
     for (QWidget *c : onPanels) {
-        QCOMPARE(c->font().family(), w.RbPanel2->font().family());
+        QCOMPARE(c->font().family(), setupPanel(w)->font().family());
         QCOMPARE(c->palette().color(QPalette::WindowText), Look::kFontColor);
         QVERIFY(!c->autoFillBackground());
     }
-    QCOMPARE(w.Edit1->palette().color(QPalette::Text), Look::kFontColor);
+    QCOMPARE(setIdEdit(w)->palette().color(QPalette::Text), Look::kFontColor);
     // Edit boxes and the combo box keep the system window colour behind their text.
-    QCOMPARE(w.Edit1->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
-    QCOMPARE(w.ComboBox1->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    QCOMPARE(setIdEdit(w)->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    QCOMPARE(portCombo(w)->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
     // The tab captions use the window's font.
-    QCOMPARE(w.PageControl1->tabBar()->font(), w.font());
+    QCOMPARE(pages(w)->tabBar()->font(), w.font());
 }
 
 int main(int argc, char **argv)

@@ -2,13 +2,13 @@
 // Client mode, and the frames that a Server writes to its own line (a real pseudo-terminal), all
 // over real loopback sockets.
 #include "loopback.h"
-#include "tlgfixture.h"
+#include "windowfixture.h"
 
-#include "app/errorbox.h"
-#include "app/picturecontrol.h"
-#include "app/rbcheckbox.h"
-#include "app/rbpanel.h"
-#include "app/rbradiobutton.h"
+#include "widgets/errorbox.h"
+#include "widgets/picturecontrol.h"
+#include "widgets/gradientcheckbox.h"
+#include "widgets/roundedpanel.h"
+#include "widgets/gradientradiobutton.h"
 #include "relay/relayapi.h"
 
 #include <QComboBox>
@@ -19,7 +19,9 @@
 #include <QMouseEvent>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -53,7 +55,7 @@ void click(QWidget *w, QPoint pos)
 class Line
 {
 public:
-    explicit Line(TLGFixture &f)
+    explicit Line(WindowFixture &f)
         : m_f(f)
     {
     }
@@ -64,7 +66,7 @@ public:
     }
 
 private:
-    TLGFixture &m_f;
+    WindowFixture &m_f;
     QByteArray m_bytes;
 };
 
@@ -99,10 +101,10 @@ private:
     QTcpServer m_server;
 };
 
-void tickNetwork(TLG &w)
+void tickNetwork(MainWindow &w)
 {
-    if (!w.RbCheckBox1->isChecked())
-        w.RbCheckBox1->click();
+    if (!networkCheck(w)->isChecked())
+        networkCheck(w)->click();
 }
 
 } // namespace
@@ -144,46 +146,46 @@ private slots:
 
 void TestRelay::networkTickShowsPanelOnly()
 {
-    TLGFixture f({}, freePort());
-    TLG &w = f.create();
-    QVERIFY(w.RbPanel1->isHidden());
-    w.RbCheckBox1->click();
-    QVERIFY(w.RbCheckBox1->isChecked());
-    QVERIFY(!w.RbPanel1->isHidden());
+    WindowFixture f({}, freePort());
+    MainWindow &w = f.create();
+    QVERIFY(networkPanel(w)->isHidden());
+    networkCheck(w)->click();
+    QVERIFY(networkCheck(w)->isChecked());
+    QVERIFY(!networkPanel(w)->isHidden());
     // With "Network" unticked at start-up the address field was made visible inside the hidden panel.
-    QVERIFY(!w.Edit4->isHidden());
-    QVERIFY(!w.RbRadioButton1->isChecked());
-    QVERIFY(!w.RbRadioButton2->isChecked());
+    QVERIFY(!hostEdit(w)->isHidden());
+    QVERIFY(!serverRadio(w)->isChecked());
+    QVERIFY(!clientRadio(w)->isChecked());
     QVERIFY(!listening(f.relayPort));
 }
 
 void TestRelay::restartWithNetworkTickedIsNotListening()
 {
     const quint16 port = freePort();
-    TLGFixture f("[RC]\r\nRbCB=1\r\n", port);
-    TLG &w = f.create();
-    QVERIFY(!w.RbPanel1->isHidden());
-    QVERIFY(!w.RbRadioButton1->isChecked());
-    QVERIFY(!w.RbRadioButton2->isChecked());
-    QVERIFY(w.Edit4->isHidden());
+    WindowFixture f("[RC]\r\nRbCB=1\r\n", port);
+    MainWindow &w = f.create();
+    QVERIFY(!networkPanel(w)->isHidden());
+    QVERIFY(!serverRadio(w)->isChecked());
+    QVERIFY(!clientRadio(w)->isChecked());
+    QVERIFY(hostEdit(w)->isHidden());
     QVERIFY(!listening(port));
     // Key clicks still go to the local port.
     Line line(f);
-    click(w.Image1, kVolumeUp);
+    click(remotePicture(w), kVolumeUp);
     QTRY_COMPARE(line(), QByteArray("mc 1 02\r"));
 }
 
 void TestRelay::serverListensAndHidesAddress()
 {
     const quint16 port = freePort();
-    TLGFixture f({}, port);
-    TLG &w = f.create();
+    WindowFixture f({}, port);
+    MainWindow &w = f.create();
     tickNetwork(w);
-    w.RbRadioButton1->click();
-    QVERIFY(w.RbRadioButton1->isChecked());
-    QVERIFY(!w.RbRadioButton2->isChecked());
-    QVERIFY(w.Edit4->isHidden());
-    QVERIFY(!w.ComboBox1->isHidden());
+    serverRadio(w)->click();
+    QVERIFY(serverRadio(w)->isChecked());
+    QVERIFY(!clientRadio(w)->isChecked());
+    QVERIFY(hostEdit(w)->isHidden());
+    QVERIFY(!portCombo(w)->isHidden());
     QVERIFY(listening(port));
     QVERIFY(f.errors.isEmpty());
 }
@@ -191,15 +193,15 @@ void TestRelay::serverListensAndHidesAddress()
 void TestRelay::serverTwiceChangesNothing()
 {
     const quint16 port = freePort();
-    TLGFixture f({}, port);
-    TLG &w = f.create();
+    WindowFixture f({}, port);
+    MainWindow &w = f.create();
     tickNetwork(w);
-    w.RbRadioButton1->click();
+    serverRadio(w)->click();
     const int fd = connectTo(port);
-    QTRY_COMPARE(w.ServerSocket1->connectionCount(), 1);
-    w.RbRadioButton1->click();
-    QVERIFY(w.RbRadioButton1->isChecked());
-    QCOMPARE(w.ServerSocket1->connectionCount(), 1);
+    QTRY_COMPARE(relayServer(w)->connectionCount(), 1);
+    serverRadio(w)->click();
+    QVERIFY(serverRadio(w)->isChecked());
+    QCOMPARE(relayServer(w)->connectionCount(), 1);
     QVERIFY(f.errors.isEmpty());
     Line line(f);
     QVERIFY(sendAll(fd, "mc 1 02"));
@@ -210,18 +212,18 @@ void TestRelay::serverTwiceChangesNothing()
 void TestRelay::clientStopsServerAndClosesConnections()
 {
     const quint16 port = freePort();
-    TLGFixture f({}, port);
-    TLG &w = f.create();
+    WindowFixture f({}, port);
+    MainWindow &w = f.create();
     tickNetwork(w);
-    w.RbRadioButton1->click();
+    serverRadio(w)->click();
     const int a = connectTo(port);
     const int b = connectTo(port);
-    QTRY_COMPARE(w.ServerSocket1->connectionCount(), 2);
-    w.RbRadioButton2->click();
-    QVERIFY(w.RbRadioButton2->isChecked());
-    QVERIFY(!w.RbRadioButton1->isChecked());
-    QVERIFY(!w.Edit4->isHidden());
-    QVERIFY(w.ComboBox1->isHidden());
+    QTRY_COMPARE(relayServer(w)->connectionCount(), 2);
+    clientRadio(w)->click();
+    QVERIFY(clientRadio(w)->isChecked());
+    QVERIFY(!serverRadio(w)->isChecked());
+    QVERIFY(!hostEdit(w)->isHidden());
+    QVERIFY(portCombo(w)->isHidden());
     QTRY_VERIFY(closedByServer(a));
     QTRY_VERIFY(closedByServer(b));
     QVERIFY(!listening(port));
@@ -233,18 +235,18 @@ void TestRelay::untickingInClientModeGoesBackToLocal()
 {
     const quint16 port = freePort();
     CaptureServer capture(port);
-    TLGFixture f({}, port);
-    TLG &w = f.create();
+    WindowFixture f({}, port);
+    MainWindow &w = f.create();
     tickNetwork(w);
-    w.RbRadioButton2->click();
-    w.RbCheckBox1->click(); // untick
-    QVERIFY(!w.RbCheckBox1->isChecked());
-    QVERIFY(w.RbPanel1->isHidden());
-    QVERIFY(!w.RbRadioButton2->isChecked());
-    QVERIFY(!w.ComboBox1->isHidden());
-    QVERIFY(!w.Edit4->isHidden());
+    clientRadio(w)->click();
+    networkCheck(w)->click(); // untick
+    QVERIFY(!networkCheck(w)->isChecked());
+    QVERIFY(networkPanel(w)->isHidden());
+    QVERIFY(!clientRadio(w)->isChecked());
+    QVERIFY(!portCombo(w)->isHidden());
+    QVERIFY(!hostEdit(w)->isHidden());
     Line line(f);
-    click(w.Image1, kVolumeUp);
+    click(remotePicture(w), kVolumeUp);
     QTRY_COMPARE(line(), QByteArray("mc 1 02\r"));
     QTest::qWait(100);
     QVERIFY(capture.closed.isEmpty());
@@ -253,22 +255,22 @@ void TestRelay::untickingInClientModeGoesBackToLocal()
 void TestRelay::untickingInServerModeKeepsServerMarked()
 {
     const quint16 port = freePort();
-    TLGFixture f({}, port);
-    TLG &w = f.create();
+    WindowFixture f({}, port);
+    MainWindow &w = f.create();
     tickNetwork(w);
-    w.RbRadioButton1->click();
+    serverRadio(w)->click();
     const int fd = connectTo(port);
-    QTRY_COMPARE(w.ServerSocket1->connectionCount(), 1);
-    w.RbCheckBox1->click(); // untick
-    QVERIFY(w.RbRadioButton1->isChecked());
-    QVERIFY(!w.ServerSocket1->isListening());
+    QTRY_COMPARE(relayServer(w)->connectionCount(), 1);
+    networkCheck(w)->click(); // untick
+    QVERIFY(serverRadio(w)->isChecked());
+    QVERIFY(!relayServer(w)->isListening());
     QTRY_VERIFY(closedByServer(fd));
-    QVERIFY(!w.Edit4->isHidden());
+    QVERIFY(!hostEdit(w)->isHidden());
     // Ticking again shows "Server" marked while nothing listens, until it is clicked again.
-    w.RbCheckBox1->click();
-    QVERIFY(w.RbRadioButton1->isChecked());
+    networkCheck(w)->click();
+    QVERIFY(serverRadio(w)->isChecked());
     QVERIFY(!listening(port));
-    w.RbRadioButton1->click();
+    serverRadio(w)->click();
     QVERIFY(listening(port));
     ::close(fd);
 }
@@ -290,48 +292,48 @@ void TestRelay::addressFieldSetsHost()
     QFETCH(QString, host);
     const quint16 port = freePort();
     CaptureServer capture(port); // on 127.0.0.1, which both names reach
-    TLGFixture f("[RC]\r\nIP=localhost\r\n", port);
-    TLG &w = f.create();
-    QCOMPARE(w.Edit4->text(), QStringLiteral("localhost"));
+    WindowFixture f("[RC]\r\nIP=localhost\r\n", port);
+    MainWindow &w = f.create();
+    QCOMPARE(hostEdit(w)->text(), QStringLiteral("localhost"));
     if (!typed.isNull())
-        w.Edit4->setText(typed);
+        hostEdit(w)->setText(typed);
     tickNetwork(w);
-    w.RbRadioButton2->click();
-    click(w.Image1, kVolumeUp);
-    QVERIFY(w.ClientSocket1);
-    QCOMPARE(w.ClientSocket1->host(), host);
+    clientRadio(w)->click();
+    click(remotePicture(w), kVolumeUp);
+    QVERIFY(relayClient(w));
+    QCOMPARE(relayClient(w)->host(), host);
     QTRY_COMPARE(capture.closed, QList<QByteArray>{QByteArray("mc 1 02")});
 
     // Once the client exists, the field sets its host directly, by the same rule.
-    w.Edit4->setText(host.toUpper());
-    QCOMPARE(w.ClientSocket1->host(), host);
-    w.Edit4->setText(QStringLiteral("tv-server2"));
-    QCOMPARE(w.ClientSocket1->host(), QStringLiteral("tv-server2"));
+    hostEdit(w)->setText(host.toUpper());
+    QCOMPARE(relayClient(w)->host(), host);
+    hostEdit(w)->setText(QStringLiteral("tv-server2"));
+    QCOMPARE(relayClient(w)->host(), QStringLiteral("tv-server2"));
     QVERIFY(f.errors.isEmpty());
 }
 
 void TestRelay::socketsAreMadeOnFirstUse()
 {
     const quint16 port = freePort();
-    TLGFixture f({}, port);
-    TLG &w = f.create();
+    WindowFixture f({}, port);
+    MainWindow &w = f.create();
     // Ticking, choosing Client and unticking need no sockets: the module is not even looked for.
     tickNetwork(w);
-    w.RbRadioButton2->click();
-    w.RbCheckBox1->click();
+    clientRadio(w)->click();
+    networkCheck(w)->click();
     tickNetwork(w);
-    QVERIFY(!w.ServerSocket1);
-    QVERIFY(!w.ClientSocket1);
-    w.RbRadioButton1->click();
-    QVERIFY(w.ServerSocket1);
-    QVERIFY(!w.ClientSocket1);
+    QVERIFY(!relayServer(w));
+    QVERIFY(!relayClient(w));
+    serverRadio(w)->click();
+    QVERIFY(relayServer(w));
+    QVERIFY(!relayClient(w));
     QVERIFY(listening(port));
-    RelayServerApi *server = w.ServerSocket1;
+    RelayServerApi *server = relayServer(w);
     // Back to Client, then Server again: the same server serves again.
-    w.RbRadioButton2->click();
+    clientRadio(w)->click();
     QVERIFY(!listening(port));
-    w.RbRadioButton1->click();
-    QCOMPARE(w.ServerSocket1, server);
+    serverRadio(w)->click();
+    QCOMPARE(relayServer(w), server);
     QVERIFY(listening(port));
     QVERIFY(f.errors.isEmpty());
 }
@@ -339,15 +341,15 @@ void TestRelay::socketsAreMadeOnFirstUse()
 void TestRelay::moduleBesideTheProgramIsFound()
 {
     const quint16 port = freePort();
-    TLGFixture f({}, port);
+    WindowFixture f({}, port);
     // Not named: the window looks beside its program file first.
     const QString built = f.relayModule;
     QVERIFY(QFile::copy(built, QDir(f.dir()).filePath(QFileInfo(built).fileName())));
     f.relayModule.clear();
-    TLG &w = f.create();
+    MainWindow &w = f.create();
     tickNetwork(w);
-    w.RbRadioButton1->click();
-    QVERIFY(w.RbRadioButton1->isChecked());
+    serverRadio(w)->click();
+    QVERIFY(serverRadio(w)->isChecked());
     QCOMPARE(f.errors, QStringList());
     Line line(f);
     const int fd = connectTo(port);
@@ -367,38 +369,38 @@ void TestRelay::unavailableModule()
 {
     QFETCH(QByteArray, contents);
     const quint16 port = freePort();
-    TLGFixture f({}, port);
+    WindowFixture f({}, port);
     f.relayModule = QDir(f.dir()).filePath(QStringLiteral("liblg-relay.so"));
     if (!contents.isNull()) {
         QFile file(f.relayModule);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(contents);
     }
-    TLG &w = f.create();
+    MainWindow &w = f.create();
     tickNetwork(w);
     const QString prefix = QStringLiteral("The network relay is not available: ");
 
     // Server: one box naming the loader's reason; the button and the controls stay as they were.
-    w.RbRadioButton1->click();
+    serverRadio(w)->click();
     QCOMPARE(f.errors.size(), 1);
     QVERIFY2(f.errors[0].startsWith(prefix) && f.errors[0].contains(f.relayModule), qPrintable(f.errors[0]));
-    QVERIFY(!w.RbRadioButton1->isChecked());
-    QVERIFY(!w.RbRadioButton2->isChecked());
-    QVERIFY(!w.ServerSocket1);
+    QVERIFY(!serverRadio(w)->isChecked());
+    QVERIFY(!clientRadio(w)->isChecked());
+    QVERIFY(!relayServer(w));
     QVERIFY(!listening(port));
 
     // Client can be chosen; each key click then shows the same box and nothing is sent anywhere.
-    w.RbRadioButton2->click();
-    QVERIFY(w.RbRadioButton2->isChecked());
-    QVERIFY(!w.Edit4->isHidden());
-    click(w.Image1, kVolumeUp);
+    clientRadio(w)->click();
+    QVERIFY(clientRadio(w)->isChecked());
+    QVERIFY(!hostEdit(w)->isHidden());
+    click(remotePicture(w), kVolumeUp);
     QCOMPARE(f.errors, (QStringList{f.errors[0], f.errors[0]}));
-    QVERIFY(!w.ClientSocket1);
+    QVERIFY(!relayClient(w));
 
     // The serial side is untouched: unticked, the same key reaches the television.
-    w.RbCheckBox1->click();
+    networkCheck(w)->click();
     Line line(f);
-    click(w.Image1, kVolumeUp);
+    click(remotePicture(w), kVolumeUp);
     QTRY_COMPARE(line(), QByteArray("mc 1 02\r"));
     QCOMPARE(f.errors.size(), 2);
 }
@@ -407,12 +409,12 @@ void TestRelay::volumeUpCarriesSevenBytes()
 {
     const quint16 port = freePort();
     CaptureServer capture(port);
-    TLGFixture f({}, port);
-    TLG &w = f.create();
+    WindowFixture f({}, port);
+    MainWindow &w = f.create();
     tickNetwork(w);
-    w.RbRadioButton2->click();
-    click(w.Image1, kVolumeUp);
-    QCOMPARE(w.PendingCommand, QStringLiteral("mc 1 02"));
+    clientRadio(w)->click();
+    click(remotePicture(w), kVolumeUp);
+    QCOMPARE(networkPanel(w)->pendingCommand(), QStringLiteral("mc 1 02"));
     // One connection, closed by the client, carrying exactly the command text.
     QTRY_COMPARE(capture.closed, QList<QByteArray>{QByteArray("mc 1 02")});
     QCOMPARE(f.serialBytes(), QByteArray());
@@ -423,15 +425,15 @@ void TestRelay::clickBesideKeysResendsPreviousCommand()
 {
     const quint16 port = freePort();
     CaptureServer capture(port);
-    TLGFixture f({}, port);
-    TLG &w = f.create();
+    WindowFixture f({}, port);
+    MainWindow &w = f.create();
     tickNetwork(w);
-    w.RbRadioButton2->click();
+    clientRadio(w)->click();
     // Before any key: a connection that carries nothing.
-    click(w.Image1, kNoKey);
+    click(remotePicture(w), kNoKey);
     QTRY_COMPARE(capture.closed, QList<QByteArray>{QByteArray()});
-    click(w.Image1, kVolumeUp);
-    click(w.Image1, kNoKey);
+    click(remotePicture(w), kVolumeUp);
+    click(remotePicture(w), kNoKey);
     QTRY_COMPARE(capture.closed, (QList<QByteArray>{QByteArray(), "mc 1 02", "mc 1 02"}));
     QVERIFY(f.errors.isEmpty());
 }
@@ -440,46 +442,46 @@ void TestRelay::emptyAddressConnectsToLoopback()
 {
     const quint16 port = freePort();
     CaptureServer capture(port); // on 127.0.0.1 only
-    TLGFixture f({}, port);
-    TLG &w = f.create();
+    WindowFixture f({}, port);
+    MainWindow &w = f.create();
     tickNetwork(w);
-    w.RbRadioButton2->click();
-    w.Edit4->clear();
-    click(w.Image1, kVolumeUp);
-    QCOMPARE(w.ClientSocket1->host(), QString());
+    clientRadio(w)->click();
+    hostEdit(w)->clear();
+    click(remotePicture(w), kVolumeUp);
+    QCOMPARE(relayClient(w)->host(), QString());
     QTRY_COMPARE(capture.closed, QList<QByteArray>{QByteArray("mc 1 02")});
 }
 
 void TestRelay::clientToServerEndToEnd()
 {
     const quint16 port = freePort();
-    TLGFixture serverSide({}, port);
-    TLG &server = serverSide.create();
+    WindowFixture serverSide({}, port);
+    MainWindow &server = serverSide.create();
     tickNetwork(server);
-    server.RbRadioButton1->click();
-    TLGFixture clientSide("[RC]\r\nEd1=7\r\n", port);
-    TLG &client = clientSide.create();
+    serverRadio(server)->click();
+    WindowFixture clientSide("[RC]\r\nEd1=7\r\n", port);
+    MainWindow &client = clientSide.create();
     tickNetwork(client);
-    client.RbRadioButton2->click();
+    clientRadio(client)->click();
 
     // The Set ID in the text is the client's own.
     Line line(serverSide);
-    click(client.Image1, kVolumeUp);
+    click(remotePicture(client), kVolumeUp);
     QTRY_COMPARE(line(), QByteArray("mc 7 02\r"));
-    click(client.Image1, kNoKey);
+    click(remotePicture(client), kNoKey);
     QTRY_COMPARE(line(), QByteArray("mc 7 02\rmc 7 02\r"));
     QCOMPARE(clientSide.serialBytes(), QByteArray());
-    QTRY_COMPARE(server.ServerSocket1->connectionCount(), 0);
+    QTRY_COMPARE(relayServer(server)->connectionCount(), 0);
     QVERIFY(serverSide.errors.isEmpty());
 }
 
 void TestRelay::twoCommandsInOneReadAreOneLine()
 {
     const quint16 port = freePort();
-    TLGFixture f({}, port);
-    TLG &w = f.create();
+    WindowFixture f({}, port);
+    MainWindow &w = f.create();
     tickNetwork(w);
-    w.RbRadioButton1->click();
+    serverRadio(w)->click();
     Line line(f);
     const int fd = connectTo(port);
     QVERIFY(sendAll(fd, "mc 1 02mc 1 03"));
@@ -490,14 +492,14 @@ void TestRelay::twoCommandsInOneReadAreOneLine()
 void TestRelay::twoClientsEachGiveTheirOwnFrames()
 {
     const quint16 port = freePort();
-    TLGFixture f({}, port);
-    TLG &w = f.create();
+    WindowFixture f({}, port);
+    MainWindow &w = f.create();
     tickNetwork(w);
-    w.RbRadioButton1->click();
+    serverRadio(w)->click();
     Line line(f);
     const int a = connectTo(port);
     const int b = connectTo(port);
-    QTRY_COMPARE(w.ServerSocket1->connectionCount(), 2);
+    QTRY_COMPARE(relayServer(w)->connectionCount(), 2);
     QVERIFY(sendAll(a, "mc 1 02"));
     QTRY_COMPARE(line(), QByteArray("mc 1 02\r"));
     QVERIFY(sendAll(b, "mc 2 03"));
@@ -506,17 +508,17 @@ void TestRelay::twoClientsEachGiveTheirOwnFrames()
     QTRY_COMPARE(line(), QByteArray("mc 1 02\rmc 2 03\rmc 1 09\r"));
     ::close(a);
     ::close(b);
-    QTRY_COMPARE(w.ServerSocket1->connectionCount(), 0);
+    QTRY_COMPARE(relayServer(w)->connectionCount(), 0);
     QVERIFY(f.errors.isEmpty());
 }
 
 void TestRelay::bytesPassUnchanged()
 {
     const quint16 port = freePort();
-    TLGFixture f({}, port);
-    TLG &w = f.create();
+    WindowFixture f({}, port);
+    MainWindow &w = f.create();
     tickNetwork(w);
-    w.RbRadioButton1->click();
+    serverRadio(w)->click();
     Line line(f);
     const QByteArray sent("\0\r\n\x80\xff mc 1 02\r", 13);
     const int fd = connectTo(port);
@@ -528,17 +530,19 @@ void TestRelay::bytesPassUnchanged()
 void TestRelay::floodIsHeldBackAndArrivesWhole()
 {
     const quint16 port = freePort();
-    TLGFixture f({}, port);
-    TLG &w = f.create();
+    WindowFixture f({}, port);
+    MainWindow &w = f.create();
     tickNetwork(w);
-    w.RbRadioButton1->click();
+    serverRadio(w)->click();
 
     qint64 maxQueued = 0;
     bool heldBack = false;
-    QObject::connect(&w.link(), &SerialLink::frameWritten, &w, [&] {
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, &w, [&] {
         maxQueued = std::max(maxQueued, w.link().queuedBytes());
-        heldBack = heldBack || w.ServerSocket1->isHoldingBack();
+        heldBack = heldBack || relayServer(w)->isHoldingBack();
     });
+    sample.start(1);
     // The television reads all the time, whatever the test thread is doing.
     std::mutex mutex;
     QByteArray received;
@@ -576,8 +580,8 @@ void TestRelay::floodIsHeldBackAndArrivesWhole()
             sent = sendAll(fd, payload);
         ::close(fd);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(receivedSize() >= payload.size() && w.ServerSocket1->connectionCount() == 0
-                                 && !w.link().isBusy(),
+    QTRY_VERIFY_WITH_TIMEOUT(receivedSize() >= payload.size() && relayServer(w)->connectionCount() == 0
+                                 && w.link().isIdle(),
                              120000);
     sender.join();
     stop = true;
@@ -600,75 +604,77 @@ void TestRelay::portTakenGivesBindError()
     const quint16 port = freePort();
     QTcpServer holder;
     QVERIFY(holder.listen(QHostAddress::Any, port));
-    TLGFixture f({}, port);
-    TLG &w = f.create();
+    WindowFixture f({}, port);
+    MainWindow &w = f.create();
     tickNetwork(w);
-    w.RbRadioButton2->click(); // Client first: the address field shows, the port field hides
-    w.RbRadioButton1->click();
+    clientRadio(w)->click(); // Client first: the address field shows, the port field hides
+    serverRadio(w)->click();
     // The text ends in a quote, which sorts before the full stop: none is added.
     QCOMPARE(f.errors, QStringList{QStringLiteral("Windows socket error: Address already in use (10048), on API 'bind'")});
     // The rest of the handler did not run and the button did not take the selection.
-    QVERIFY(!w.RbRadioButton1->isChecked());
-    QVERIFY(w.RbRadioButton2->isChecked());
-    QVERIFY(!w.Edit4->isHidden());
-    QVERIFY(w.ComboBox1->isHidden());
-    QVERIFY(!w.ServerSocket1->isListening());
+    QVERIFY(!serverRadio(w)->isChecked());
+    QVERIFY(clientRadio(w)->isChecked());
+    QVERIFY(!hostEdit(w)->isHidden());
+    QVERIFY(portCombo(w)->isHidden());
+    QVERIFY(!relayServer(w)->isListening());
 }
 
 void TestRelay::refusedConnectionGivesAsynchronousError()
 {
-    TLGFixture f({}, freePort()); // nothing listens there
-    TLG &w = f.create();
+    WindowFixture f({}, freePort()); // nothing listens there
+    MainWindow &w = f.create();
     tickNetwork(w);
-    w.RbRadioButton2->click();
-    click(w.Image1, kVolumeUp);
+    clientRadio(w)->click();
+    click(remotePicture(w), kVolumeUp);
     QTRY_COMPARE(f.errors, QStringList{QStringLiteral("Asynchronous socket error 10061.")});
     // A failed attempt leaves the client ready for the next click.
-    click(w.Image1, kVolumeUp);
+    click(remotePicture(w), kVolumeUp);
     QTRY_COMPARE(f.errors.size(), 2);
-    QTRY_COMPARE(w.ClientSocket1->attempts(), 0);
+    QTRY_COMPARE(relayClient(w)->attempts(), 0);
 }
 
 void TestRelay::resetBurstShowsOneBoxAtATime()
 {
     const quint16 port = freePort();
-    TLGFixture f({}, port);
-    TLG &w = f.create();
+    WindowFixture f({}, port);
+    MainWindow &w = f.create();
     tickNetwork(w);
-    w.RbRadioButton1->click();
+    serverRadio(w)->click();
     constexpr int kClients = 100;
     QList<int> fds;
     for (int i = 0; i < kClients; ++i)
         fds.append(connectTo(port));
-    QTRY_COMPARE(w.ServerSocket1->connectionCount(), kClients);
+    QTRY_COMPARE(relayServer(w)->connectionCount(), kClients);
 
-    // The first box stays open (its modal loop runs) until every reset has been handled.
-    QStringList shown;
-    int depth = 0;
-    int maxDepth = 0;
-    ErrorBox::setPresenter([&](const QString &text) {
-        maxDepth = std::max(maxDepth, ++depth);
-        shown.append(text);
-        if (shown.size() == 1) {
-            QDeadlineTimer deadline(30000);
-            while (w.ServerSocket1->connectionCount() > 0 && !deadline.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            // Errors raised meanwhile are delivered from the event loop too.
-            QTest::qWait(100);
+    // The real box this time: it stays open while every reset is handled behind it.
+    ErrorBox::setPresenter({});
+    const auto boxes = [] {
+        QList<QMessageBox *> open;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible())
+                open.append(box);
         }
-        --depth;
-    });
+        return open;
+    };
     for (int fd : fds) {
         linger l{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
         ::close(fd);
     }
-    QTRY_COMPARE(shown.size(), 2);
-    QCOMPARE(maxDepth, 1);
-    QCOMPARE(shown, (QStringList{QStringLiteral("Asynchronous socket error 10054."),
-                                 QStringLiteral("Asynchronous socket error 10054. (99 times)")}));
+    QTRY_COMPARE(boxes().size(), 1);
+    QCOMPARE(boxes().at(0)->text(), QStringLiteral("Asynchronous socket error 10054."));
+    QCOMPARE(boxes().at(0)->windowTitle(), QStringLiteral("LG"));
+    QTRY_COMPARE_WITH_TIMEOUT(relayServer(w)->connectionCount(), 0, 30000);
     QTest::qWait(100);
-    QCOMPARE(shown.size(), 2);
+    QCOMPARE(boxes().size(), 1); // never stacked
+    boxes().at(0)->accept();
+    QTRY_COMPARE(boxes().size(), 1);
+    QCOMPARE(boxes().at(0)->text(), QStringLiteral("Asynchronous socket error 10054. (99 times)"));
+    boxes().at(0)->accept();
+    QTRY_COMPARE(boxes().size(), 0);
+    QTest::qWait(100);
+    QCOMPARE(boxes().size(), 0);
+    QVERIFY(!ErrorBox::isOpen());
 }
 
 QTEST_MAIN(TestRelay)

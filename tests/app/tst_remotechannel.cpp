@@ -1,8 +1,8 @@
 // Channel entry on the "R.C." page: keys in Edit3, the tick of Timer1, the caption and the frame.
-#include "tlgfixture.h"
+#include "windowfixture.h"
 
-#include "app/pagecontrol.h"
-#include "app/rbradiobutton.h"
+#include "widgets/pagecontrol.h"
+#include "widgets/gradientradiobutton.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -24,7 +24,7 @@ private slots:
     void theTimerCommitsWhatWasTyped();
     void keysOnSetupNeverTune();
     void onlyDigitsReachTheEntry();
-    void keysTypedDuringTheWriteGoWithTheEntry();
+    void keysTypedWhileTheFrameIsOnTheLineMakeTheNextEntry();
     void channelEntryIgnoresClientMode();
 };
 
@@ -50,14 +50,14 @@ void TestRemoteChannel::tickCommitsTheEntry()
     QFETCH(QString, typed);
     QFETCH(QString, caption);
     QFETCH(QByteArray, sent);
-    TLGFixture fixture;
-    TLG &w = fixture.create();
-    QTest::keyClicks(w.Edit3, typed);
-    QCOMPARE(w.Edit3->text(), typed);
-    w.Timer1Timer(w.Timer1);
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
+    QTest::keyClicks(channelDigits(w), typed);
+    QCOMPARE(channelDigits(w)->text(), typed);
+    remotePage(w)->onChannelTick();
     QCOMPARE(w.windowTitle(), caption);
     QCOMPARE(fixture.serialBytes(), sent);
-    QCOMPARE(w.Edit3->text(), QString());
+    QCOMPARE(channelDigits(w)->text(), QString());
 }
 
 void TestRemoteChannel::notAChannelIsDropped_data()
@@ -71,53 +71,53 @@ void TestRemoteChannel::notAChannelIsDropped_data()
 void TestRemoteChannel::notAChannelIsDropped()
 {
     QFETCH(QString, text);
-    TLGFixture fixture;
-    TLG &w = fixture.create();
-    w.Edit3->setText(text);
-    w.Timer1Timer(w.Timer1);
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
+    channelDigits(w)->setText(text);
+    remotePage(w)->onChannelTick();
     QCOMPARE(w.windowTitle(), QStringLiteral("LG"));
-    QCOMPARE(w.Edit3->text(), QString());
+    QCOMPARE(channelDigits(w)->text(), QString());
     QCOMPARE(fixture.serialBytes(), QByteArray());
 }
 
 void TestRemoteChannel::emptyTickOnlyMovesTheFocus()
 {
-    TLGFixture fixture;
-    TLG &w = fixture.create();
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QWidget *elsewhere = w.PageControl1->tabBar();
+    QWidget *elsewhere = pages(w)->tabBar();
     elsewhere->setFocus();
     QTRY_VERIFY(elsewhere->hasFocus());
-    w.Timer1Timer(w.Timer1);
-    QTRY_VERIFY(w.Edit3->hasFocus());
+    remotePage(w)->onChannelTick();
+    QTRY_VERIFY(channelDigits(w)->hasFocus());
     QCOMPARE(w.windowTitle(), QStringLiteral("LG"));
     QCOMPARE(fixture.serialBytes(), QByteArray());
 }
 
 void TestRemoteChannel::typingAcrossATickGivesTwoEntries()
 {
-    TLGFixture fixture;
-    TLG &w = fixture.create();
-    QTest::keyClicks(w.Edit3, QStringLiteral("91"));
-    w.Timer1Timer(w.Timer1);
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
+    QTest::keyClicks(channelDigits(w), QStringLiteral("91"));
+    remotePage(w)->onChannelTick();
     QCOMPARE(w.windowTitle(), QStringLiteral("1"));
-    QTest::keyClicks(w.Edit3, QStringLiteral("2"));
-    w.Timer1Timer(w.Timer1);
+    QTest::keyClicks(channelDigits(w), QStringLiteral("2"));
+    remotePage(w)->onChannelTick();
     QCOMPARE(w.windowTitle(), QStringLiteral("2"));
     QCOMPARE(fixture.serialBytes(), QByteArray("ma 1 00 01 10\rma 1 00 02 00\r"));
 }
 
 void TestRemoteChannel::theTimerCommitsWhatWasTyped()
 {
-    TLGFixture fixture;
-    TLG &w = fixture.create();
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(w.Timer1->isActive());
-    QCOMPARE(w.Timer1->interval(), 1000);
+    QVERIFY(channelTimer(w)->isActive());
+    QCOMPARE(channelTimer(w)->interval(), 1000);
     // Typed at the window, wherever the focus is: the first tick moves it to Edit3.
-    QTRY_VERIFY_WITH_TIMEOUT(w.Edit3->hasFocus(), 2500);
+    QTRY_VERIFY_WITH_TIMEOUT(channelDigits(w)->hasFocus(), 2500);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("912"));
     QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), QStringLiteral("12"), 2500);
     QCOMPARE(fixture.serialBytes(), QByteArray("ma 1 00 0C 10\r"));
@@ -125,65 +125,60 @@ void TestRemoteChannel::theTimerCommitsWhatWasTyped()
 
 void TestRemoteChannel::keysOnSetupNeverTune()
 {
-    TLGFixture fixture;
-    TLG &w = fixture.create();
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.PageControl1->setActivePage(w.TabSheet1);
-    QVERIFY(!w.Timer1->isActive());
+    pages(w)->setActivePage(setupPage(w));
+    QVERIFY(!channelTimer(w)->isActive());
     // Even digits that did reach Edit3 wait: nothing ticks while "Setup" is shown.
-    w.Edit3->setText(QStringLiteral("12"));
+    channelDigits(w)->setText(QStringLiteral("12"));
     QTest::qWait(1300);
     QCOMPARE(fixture.serialBytes(), QByteArray());
     QCOMPARE(w.windowTitle(), QStringLiteral("LG"));
     // Back on "R.C." the timer runs again.
-    w.PageControl1->setActivePage(w.TabSheet6);
-    QVERIFY(w.Timer1->isActive());
+    pages(w)->setActivePage(remotePage(w));
+    QVERIFY(channelTimer(w)->isActive());
     QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), QStringLiteral("12"), 2500);
 }
 
 void TestRemoteChannel::onlyDigitsReachTheEntry()
 {
-    TLGFixture fixture;
-    TLG &w = fixture.create();
-    QTest::keyClicks(w.Edit3, QStringLiteral("1a -+2.\t3"));
-    QCOMPARE(w.Edit3->text(), QStringLiteral("123"));
-    w.Edit3->clear();
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
+    QTest::keyClicks(channelDigits(w), QStringLiteral("1a -+2.\t3"));
+    QCOMPARE(channelDigits(w)->text(), QStringLiteral("123"));
+    channelDigits(w)->clear();
     QGuiApplication::clipboard()->setText(QStringLiteral("4x5"));
-    w.Edit3->paste();
-    QCOMPARE(w.Edit3->text(), QString());
+    channelDigits(w)->paste();
+    QCOMPARE(channelDigits(w)->text(), QString());
     QGuiApplication::clipboard()->setText(QStringLiteral("45"));
-    w.Edit3->paste();
-    QCOMPARE(w.Edit3->text(), QStringLiteral("45"));
+    channelDigits(w)->paste();
+    QCOMPARE(channelDigits(w)->text(), QStringLiteral("45"));
 }
 
-void TestRemoteChannel::keysTypedDuringTheWriteGoWithTheEntry()
+void TestRemoteChannel::keysTypedWhileTheFrameIsOnTheLineMakeTheNextEntry()
 {
-    TLGFixture fixture;
-    TLG &w = fixture.create();
-    w.Edit3->setText(QStringLiteral("12"));
-    // A key arriving while the frame is on the line (the link pumps messages between bytes).
-    bool typed = false;
-    connect(&w.link(), &SerialLink::frameWritten, &w, [&] {
-        if (!typed) {
-            typed = true;
-            QTest::keyClicks(w.Edit3, QStringLiteral("7"));
-        }
-    });
-    w.Timer1Timer(w.Timer1);
-    QVERIFY(typed);
-    QCOMPARE(w.Edit3->text(), QString());
-    QCOMPARE(w.windowTitle(), QStringLiteral("12"));
-    QCOMPARE(fixture.serialBytes(), QByteArray("ma 1 00 0C 00\r"));
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
+    channelDigits(w)->setText(QStringLiteral("12"));
+    remotePage(w)->onChannelTick();
+    // The tick has handed its frame to the link and returned; a key typed now is not lost with it.
+    QVERIFY(!w.link().isIdle());
+    QTest::keyClicks(channelDigits(w), QStringLiteral("7"));
+    QCOMPARE(channelDigits(w)->text(), QStringLiteral("7"));
+    remotePage(w)->onChannelTick();
+    QCOMPARE(w.windowTitle(), QStringLiteral("7"));
+    QCOMPARE(fixture.serialBytes(), QByteArray("ma 1 00 0C 00\rma 1 00 07 00\r"));
 }
 
 void TestRemoteChannel::channelEntryIgnoresClientMode()
 {
-    TLGFixture fixture;
-    TLG &w = fixture.create();
-    w.RbRadioButton2->setChecked(true);
-    w.Edit3->setText(QStringLiteral("5"));
-    w.Timer1Timer(w.Timer1);
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
+    clientRadio(w)->setChecked(true);
+    channelDigits(w)->setText(QStringLiteral("5"));
+    remotePage(w)->onChannelTick();
     QCOMPARE(fixture.serialBytes(), QByteArray("ma 1 00 05 00\r"));
 }
 

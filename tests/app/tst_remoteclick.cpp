@@ -1,10 +1,10 @@
 // Clicks on the remote picture, from mouse events on Image1 to the frames on a real pseudo-terminal.
-#include "tlgfixture.h"
+#include "windowfixture.h"
 
-#include "app/pagecontrol.h"
-#include "app/picturecontrol.h"
-#include "app/rbpanel.h"
-#include "app/rbradiobutton.h"
+#include "widgets/pagecontrol.h"
+#include "widgets/picturecontrol.h"
+#include "widgets/roundedpanel.h"
+#include "widgets/gradientradiobutton.h"
 #include "remote/picturedecoder.h"
 
 #include <QLineEdit>
@@ -76,17 +76,17 @@ private slots:
 
 void TestRemoteClick::pictureShownAtNaturalSize()
 {
-    TLGFixture fixture;
-    TLG &w = fixture.create();
-    QCOMPARE(w.Image1->picture(), PictureDecoder::remotePictureFile());
-    QCOMPARE(w.Image1->geometry(), QRect(0, 0, 161, 729));
-    QCOMPARE(w.Image1->parentWidget(), w.RbPanel3);
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
+    QVERIFY(remotePicture(w)->hasPicture());
+    QCOMPARE(remotePicture(w)->geometry(), QRect(0, 0, 161, 729));
+    QCOMPARE(remotePicture(w)->parentWidget(), remotePanel(w));
     // Unscaled, from the top-left corner: every pixel the control shows is the picture's, band
     // edges included.
     const QImage picture = PictureDecoder::remotePicture();
     QCOMPARE(picture.size(), PictureDecoder::kRemotePictureSize);
-    const QImage shown = w.Image1->grab().toImage().convertToFormat(QImage::Format_RGB888);
-    for (int y = 0; y < w.Image1->height(); ++y) {
+    const QImage shown = remotePicture(w)->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < remotePicture(w)->height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
             if (shown.pixel(x, y) != picture.pixel(x, y))
                 QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) differs from the picture").arg(x).arg(y)));
@@ -94,7 +94,7 @@ void TestRemoteClick::pictureShownAtNaturalSize()
     }
     // A repaint of a strip across band edges draws the same pixels there.
     const QRect strip(0, 2 * PictureDecoder::kBandHeight - 5, picture.width(), 11);
-    const QImage part = w.Image1->grab(strip).toImage().convertToFormat(QImage::Format_RGB888);
+    const QImage part = remotePicture(w)->grab(strip).toImage().convertToFormat(QImage::Format_RGB888);
     QCOMPARE(part, picture.copy(strip));
 }
 
@@ -118,11 +118,11 @@ void TestRemoteClick::everyKeySendsItsCode()
         {{90, 590}, "mc 1 63"},  {{123, 590}, "mc 1 61"}, {{25, 615}, "mc 1 20"},  {{58, 615}, "mc 1 21"},
         {{90, 615}, "mc 1 39"},  {{123, 615}, "mc 1 7E"},
     };
-    TLGFixture fixture;
-    TLG &w = fixture.create();
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
     QList<QByteArray> expected;
     for (const auto &key : keys) {
-        click(w.Image1, key.at);
+        click(remotePicture(w), key.at);
         expected.append(key.command);
     }
     QCOMPARE(frames(fixture.serialBytes()), expected);
@@ -148,33 +148,33 @@ void TestRemoteClick::boundsAreExclusive()
 {
     QFETCH(QPoint, at);
     QFETCH(QByteArray, sent);
-    TLGFixture fixture;
-    TLG &w = fixture.create();
-    click(w.Image1, at);
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
+    click(remotePicture(w), at);
     QCOMPARE(fixture.serialBytes(), sent);
 }
 
 void TestRemoteClick::pressOnOneKeyReleaseOnAnother()
 {
-    TLGFixture fixture;
-    TLG &w = fixture.create();
-    move(w.Image1, kDigit1);
-    send(w.Image1, QEvent::MouseButtonPress, kDigit1, Qt::LeftButton, Qt::LeftButton);
-    move(w.Image1, kNoKey, Qt::LeftButton);
-    move(w.Image1, kDigit2, Qt::LeftButton);
-    send(w.Image1, QEvent::MouseButtonRelease, kDigit2, Qt::LeftButton, Qt::NoButton);
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
+    move(remotePicture(w), kDigit1);
+    send(remotePicture(w), QEvent::MouseButtonPress, kDigit1, Qt::LeftButton, Qt::LeftButton);
+    move(remotePicture(w), kNoKey, Qt::LeftButton);
+    move(remotePicture(w), kDigit2, Qt::LeftButton);
+    send(remotePicture(w), QEvent::MouseButtonRelease, kDigit2, Qt::LeftButton, Qt::NoButton);
     QCOMPARE(fixture.serialBytes(), QByteArray("mc 1 12\r"));
 }
 
 void TestRemoteClick::releaseWithoutMoveAtTheReleasePoint()
 {
     // A platform may deliver the release at a point no move reported; the release point counts.
-    TLGFixture fixture;
-    TLG &w = fixture.create();
-    move(w.Image1, kDigit1);
-    send(w.Image1, QEvent::MouseButtonPress, kDigit1, Qt::LeftButton, Qt::LeftButton);
-    send(w.Image1, QEvent::MouseButtonRelease, kDigit2, Qt::LeftButton, Qt::NoButton);
-    QCOMPARE(QPoint(w.MouseX, w.MouseY), kDigit2);
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
+    move(remotePicture(w), kDigit1);
+    send(remotePicture(w), QEvent::MouseButtonPress, kDigit1, Qt::LeftButton, Qt::LeftButton);
+    send(remotePicture(w), QEvent::MouseButtonRelease, kDigit2, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(remotePage(w)->pointer(), kDigit2);
     QCOMPARE(fixture.serialBytes(), QByteArray("mc 1 12\r"));
 }
 
@@ -191,17 +191,17 @@ void TestRemoteClick::releaseOutsideSendsNothing_data()
 void TestRemoteClick::releaseOutsideSendsNothing()
 {
     QFETCH(QPoint, release);
-    TLGFixture fixture;
-    TLG &w = fixture.create();
-    QSignalSpy clicks(w.Image1, &PictureControl::Click);
-    move(w.Image1, kDigit1);
-    send(w.Image1, QEvent::MouseButtonPress, kDigit1, Qt::LeftButton, Qt::LeftButton);
-    move(w.Image1, release, Qt::LeftButton);
-    send(w.Image1, QEvent::MouseButtonRelease, release, Qt::LeftButton, Qt::NoButton);
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
+    QSignalSpy clicks(remotePicture(w), &PictureControl::clicked);
+    move(remotePicture(w), kDigit1);
+    send(remotePicture(w), QEvent::MouseButtonPress, kDigit1, Qt::LeftButton, Qt::LeftButton);
+    move(remotePicture(w), release, Qt::LeftButton);
+    send(remotePicture(w), QEvent::MouseButtonRelease, release, Qt::LeftButton, Qt::NoButton);
     QCOMPARE(clicks.count(), 0);
     QCOMPARE(fixture.serialBytes(), QByteArray());
     // The pressed mark is gone: a later release inside (without a press) clicks nothing either.
-    send(w.Image1, QEvent::MouseButtonRelease, kDigit1, Qt::LeftButton, Qt::NoButton);
+    send(remotePicture(w), QEvent::MouseButtonRelease, kDigit1, Qt::LeftButton, Qt::NoButton);
     QCOMPARE(clicks.count(), 0);
 }
 
@@ -215,20 +215,20 @@ void TestRemoteClick::otherButtonsSendNothing_data()
 void TestRemoteClick::otherButtonsSendNothing()
 {
     QFETCH(Qt::MouseButton, button);
-    TLGFixture fixture;
-    TLG &w = fixture.create();
-    click(w.Image1, kVolumeUp, button);
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
+    click(remotePicture(w), kVolumeUp, button);
     QCOMPARE(fixture.serialBytes(), QByteArray());
 }
 
 void TestRemoteClick::doubleClickSendsOnce()
 {
     // Through the window system, so that Qt itself recognises the second press as a double click.
-    TLGFixture fixture;
-    TLG &w = fixture.create();
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    const QPoint at = w.Image1->mapTo(&w, kVolumeUp);
+    const QPoint at = remotePicture(w)->mapTo(&w, kVolumeUp);
     QTest::mouseMove(w.windowHandle(), at);
     QTest::mouseDClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QCOMPARE(fixture.serialBytes(), QByteArray("mc 1 02\r"));
@@ -236,11 +236,11 @@ void TestRemoteClick::doubleClickSendsOnce()
 
 void TestRemoteClick::twoClicksSendTwice()
 {
-    TLGFixture fixture;
-    TLG &w = fixture.create();
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    const QPoint at = w.Image1->mapTo(&w, kVolumeUp);
+    const QPoint at = remotePicture(w)->mapTo(&w, kVolumeUp);
     QTest::mouseMove(w.windowHandle(), at);
     QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
@@ -249,51 +249,51 @@ void TestRemoteClick::twoClicksSendTwice()
 
 void TestRemoteClick::clickBeforeAnyMoveSendsNothing()
 {
-    TLGFixture fixture;
-    TLG &w = fixture.create();
-    QCOMPARE(QPoint(w.MouseX, w.MouseY), QPoint(0, 0));
-    w.Image1Click(w.Image1);
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
+    QCOMPARE(remotePage(w)->pointer(), QPoint(0, 0));
+    remotePage(w)->onKeyClicked();
     QCOMPARE(fixture.serialBytes(), QByteArray());
 }
 
 void TestRemoteClick::setIdIsNotReformatted()
 {
-    TLGFixture fixture;
-    TLG &w = fixture.create();
-    w.Edit1->setText(QStringLiteral("01"));
-    click(w.Image1, kVolumeUp);
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
+    setIdEdit(w)->setText(QStringLiteral("01"));
+    click(remotePicture(w), kVolumeUp);
     QCOMPARE(fixture.serialBytes(), QByteArray("mc 01 02\r"));
 }
 
 void TestRemoteClick::pointerFarOutsideWhileHeld()
 {
-    TLGFixture fixture;
-    TLG &w = fixture.create();
-    move(w.Image1, kDigit1);
-    send(w.Image1, QEvent::MouseButtonPress, kDigit1, Qt::LeftButton, Qt::LeftButton);
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
+    move(remotePicture(w), kDigit1);
+    send(remotePicture(w), QEvent::MouseButtonPress, kDigit1, Qt::LeftButton, Qt::LeftButton);
     for (const QPoint p : {QPoint(-100000, -100000), QPoint(INT_MAX / 2, INT_MAX / 2), QPoint(-1, 730)}) {
-        move(w.Image1, p, Qt::LeftButton);
-        QCOMPARE(QPoint(w.MouseX, w.MouseY), p);
-        w.Image1Click(w.Image1); // even a click tested there finds no key
+        move(remotePicture(w), p, Qt::LeftButton);
+        QCOMPARE(remotePage(w)->pointer(), p);
+        remotePage(w)->onKeyClicked(); // even a click tested there finds no key
     }
-    send(w.Image1, QEvent::MouseButtonRelease, QPoint(-1, 730), Qt::LeftButton, Qt::NoButton);
+    send(remotePicture(w), QEvent::MouseButtonRelease, QPoint(-1, 730), Qt::LeftButton, Qt::NoButton);
     QCOMPARE(fixture.serialBytes(), QByteArray());
 }
 
 void TestRemoteClick::dragOutsideThroughTheWindowSystem()
 {
     // The pointer grab: once pressed on the picture, moves outside the window still reach it.
-    TLGFixture fixture;
-    TLG &w = fixture.create();
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    const QPoint at = w.Image1->mapTo(&w, kDigit1);
+    const QPoint at = remotePicture(w)->mapTo(&w, kDigit1);
     QTest::mouseMove(w.windowHandle(), at);
     QTest::mousePress(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-    const QPoint outside = w.Image1->mapTo(&w, QPoint(-30, 2000));
+    const QPoint outside = remotePicture(w)->mapTo(&w, QPoint(-30, 2000));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("outside target window")));
     QTest::mouseMove(w.windowHandle(), outside);
-    QCOMPARE(QPoint(w.MouseX, w.MouseY), QPoint(-30, 2000));
+    QCOMPARE(remotePage(w)->pointer(), QPoint(-30, 2000));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("outside target window")));
     QTest::mouseRelease(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, outside);
     QCOMPARE(fixture.serialBytes(), QByteArray());
@@ -305,16 +305,16 @@ void TestRemoteClick::dragOutsideThroughTheWindowSystem()
 
 void TestRemoteClick::clientBranchSetsPendingCommand()
 {
-    TLGFixture fixture;
-    TLG &w = fixture.create();
-    w.RbRadioButton2->setChecked(true);
-    QCOMPARE(w.PendingCommand, QString());
-    click(w.Image1, kNoKey);
-    QCOMPARE(w.PendingCommand, QString());
-    click(w.Image1, kPower);
-    QCOMPARE(w.PendingCommand, QStringLiteral("mc 1 08"));
-    click(w.Image1, kNoKey);
-    QCOMPARE(w.PendingCommand, QStringLiteral("mc 1 08"));
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
+    clientRadio(w)->setChecked(true);
+    QCOMPARE(networkPanel(w)->pendingCommand(), QString());
+    click(remotePicture(w), kNoKey);
+    QCOMPARE(networkPanel(w)->pendingCommand(), QString());
+    click(remotePicture(w), kPower);
+    QCOMPARE(networkPanel(w)->pendingCommand(), QStringLiteral("mc 1 08"));
+    click(remotePicture(w), kNoKey);
+    QCOMPARE(networkPanel(w)->pendingCommand(), QStringLiteral("mc 1 08"));
     QCOMPARE(fixture.serialBytes(), QByteArray());
 }
 

@@ -1,12 +1,12 @@
 // The time fields: overwrite editing through the mask, the text the schedule reads back, and
 // leaving a field that is still incomplete.
-#include "support/tlgfixture.h"
+#include "windowfixture.h"
 
-#include "app/errorbox.h"
-#include "app/maskedit.h"
-#include "app/pagecontrol.h"
-#include "app/picturecontrol.h"
-#include "app/rbcheckbox.h"
+#include "widgets/errorbox.h"
+#include "widgets/timeedit.h"
+#include "widgets/pagecontrol.h"
+#include "widgets/picturecontrol.h"
+#include "widgets/gradientcheckbox.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -47,12 +47,12 @@ struct SetupPage
         w.show();
         if (!QTest::qWaitForWindowActive(&w))
             return;
-        w.PageControl1->setActivePage(w.TabSheet1);
-        w.MaskEdit1->setFocus(Qt::TabFocusReason);
-        ready = QTest::qWaitFor([this] { return w.MaskEdit1->hasFocus(); });
+        pages(w)->setActivePage(setupPage(w));
+        onTvTime(w)->setFocus(Qt::TabFocusReason);
+        ready = QTest::qWaitFor([this] { return onTvTime(w)->hasFocus(); });
     }
-    TLGFixture f;
-    TLG &w;
+    WindowFixture f;
+    MainWindow &w;
     bool ready = false;
 };
 
@@ -65,7 +65,7 @@ class TestScheduleMask : public QObject
 private slots:
     void initial()
     {
-        MaskEdit field;
+        TimeEdit field(u':');
         QCOMPARE(field.maskedText(), QStringLiteral("00:00"));
         QCOMPARE(field.separator(), QChar(u':'));
         QVERIFY(!field.isModified());
@@ -104,10 +104,10 @@ private slots:
 
         QApplication::clipboard()->setText(QStringLiteral("12:45"));
         QWidget form;
-        auto *field = new MaskEdit(&form);
+        auto *field = new TimeEdit(u':', &form);
         (new QVBoxLayout(&form))->addWidget(field);
         form.show();
-        QSignalSpy beeped(field, &MaskEdit::beeped);
+        QSignalSpy beeped(field, &TimeEdit::beeped);
 
         play(field, script);
 
@@ -134,7 +134,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, read);
-        MaskEdit field;
+        TimeEdit field(u':');
         field.setText(text);
         QCOMPARE(field.maskedText(), read);
         field.setMaskedText(text);
@@ -154,35 +154,35 @@ private slots:
         QFETCH(QString, how);
         SetupPage page;
         QVERIFY(page.ready);
-        TLG &w = page.w;
-        QSignalSpy beeped(w.MaskEdit1, &MaskEdit::beeped);
+        MainWindow &w = page.w;
+        QSignalSpy beeped(onTvTime(w), &TimeEdit::beeped);
 
-        play(w.MaskEdit1, "*#1");
-        QCOMPARE(w.MaskEdit1->text(), QStringLiteral("1_:__"));
+        play(onTvTime(w), "*#1");
+        QCOMPARE(onTvTime(w)->text(), QStringLiteral("1_:__"));
         if (how == "tab")
-            QTest::keyClick(w.MaskEdit1, Qt::Key_Tab);
+            QTest::keyClick(onTvTime(w), Qt::Key_Tab);
         else if (how == "click")
-            QTest::mouseClick(w.MaskEdit3, Qt::LeftButton);
+            QTest::mouseClick(offPcTime(w), Qt::LeftButton);
         else
-            QTest::keyClick(w.MaskEdit1, Qt::Key_Return);
+            QTest::keyClick(onTvTime(w), Qt::Key_Return);
 
         QTRY_COMPARE(page.f.errors, QStringList{kInvalid});
-        QTRY_VERIFY(w.MaskEdit1->hasFocus());
+        QTRY_VERIFY(onTvTime(w)->hasFocus());
         QCOMPARE(beeped.size(), 1);
-        QCOMPARE(w.MaskEdit1->text(), QStringLiteral("1_:__"));
+        QCOMPARE(onTvTime(w)->text(), QStringLiteral("1_:__"));
         // Reported once: the field that briefly had the focus does not complain in turn.
         QTest::qWait(50);
         QCOMPARE(page.f.errors.size(), 1);
-        QVERIFY(w.MaskEdit1->hasFocus());
+        QVERIFY(onTvTime(w)->hasFocus());
 
         // Typing goes on at the first empty required position.
-        play(w.MaskEdit1, "5");
-        QCOMPARE(w.MaskEdit1->text(), QStringLiteral("15:__"));
+        play(onTvTime(w), "5");
+        QCOMPARE(onTvTime(w)->text(), QStringLiteral("15:__"));
         // Escape gives back the text the field had when it was entered, not when the focus came back.
-        QTest::keyClick(w.MaskEdit1, Qt::Key_Escape);
-        QCOMPARE(w.MaskEdit1->maskedText(), QStringLiteral("00:00"));
-        QTest::keyClick(w.MaskEdit1, Qt::Key_Tab);
-        QTRY_VERIFY(w.MaskEdit2->hasFocus());
+        QTest::keyClick(onTvTime(w), Qt::Key_Escape);
+        QCOMPARE(onTvTime(w)->maskedText(), QStringLiteral("00:00"));
+        QTest::keyClick(onTvTime(w), Qt::Key_Tab);
+        QTRY_VERIFY(offTvTime(w)->hasFocus());
         QCOMPARE(page.f.errors.size(), 1);
     }
 
@@ -206,23 +206,23 @@ private slots:
         QFETCH(QString, read);
         SetupPage page;
         QVERIFY(page.ready);
-        TLG &w = page.w;
-        w.MaskEdit2->setFocus(Qt::TabFocusReason);
-        w.MaskEdit1->setMaskedText(before);
-        w.MaskEdit1->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(w.MaskEdit1->hasFocus());
+        MainWindow &w = page.w;
+        offTvTime(w)->setFocus(Qt::TabFocusReason);
+        onTvTime(w)->setMaskedText(before);
+        onTvTime(w)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(onTvTime(w)->hasFocus());
         for (const QChar c : script) {
             if (c == u'\x1b')
-                QTest::keyClick(w.MaskEdit1, Qt::Key_Escape);
+                QTest::keyClick(onTvTime(w), Qt::Key_Escape);
             else
-                play(w.MaskEdit1, QString(c));
+                play(onTvTime(w), QString(c));
         }
-        QTest::keyClick(w.MaskEdit1, Qt::Key_Tab);
-        QTRY_VERIFY(w.MaskEdit2->hasFocus());
+        QTest::keyClick(onTvTime(w), Qt::Key_Tab);
+        QTRY_VERIFY(offTvTime(w)->hasFocus());
         QTest::qWait(20);
-        QVERIFY(w.MaskEdit2->hasFocus());
+        QVERIFY(offTvTime(w)->hasFocus());
         QCOMPARE(page.f.errors, QStringList{});
-        QCOMPARE(w.MaskEdit1->maskedText(), read);
+        QCOMPARE(onTvTime(w)->maskedText(), read);
     }
 
     // Switching to "R.C." hides the field: nothing to take the focus back to, and the focus moving
@@ -231,18 +231,18 @@ private slots:
     {
         SetupPage page;
         QVERIFY(page.ready);
-        TLG &w = page.w;
-        play(w.MaskEdit1, "*#1");
-        w.PageControl1->setActivePage(w.TabSheet6);
-        QTRY_VERIFY(!w.MaskEdit1->isVisible());
+        MainWindow &w = page.w;
+        play(onTvTime(w), "*#1");
+        pages(w)->setActivePage(remotePage(w));
+        QTRY_VERIFY(!onTvTime(w)->isVisible());
         for (int i = 0; i < 3; ++i) {
-            w.Edit3->setFocus();
-            w.Image1->setFocus();
+            channelDigits(w)->setFocus();
+            remotePicture(w)->setFocus();
             QTest::qWait(10);
         }
-        QVERIFY(!w.MaskEdit1->hasFocus());
+        QVERIFY(!onTvTime(w)->hasFocus());
         QCOMPARE(page.f.errors, QStringList{});
-        QCOMPARE(w.MaskEdit1->maskedText(), QStringLiteral("1 :  "));
+        QCOMPARE(onTvTime(w)->maskedText(), QStringLiteral("1 :  "));
     }
 
     // What is typed is what the tick compares: the blank tens never match, the full time does.
@@ -250,22 +250,22 @@ private slots:
     {
         SetupPage page;
         QVERIFY(page.ready);
-        TLG &w = page.w;
-        play(w.MaskEdit1, "*#R730");
-        QTest::keyClick(w.MaskEdit1, Qt::Key_Tab);
-        QTRY_VERIFY(w.MaskEdit2->hasFocus());
-        play(w.MaskEdit2, "0730");
-        QTest::keyClick(w.MaskEdit2, Qt::Key_Tab);
-        QTRY_VERIFY(w.MaskEdit3->hasFocus());
-        QCOMPARE(w.MaskEdit1->maskedText(), QStringLiteral(" 7:30"));
-        QCOMPARE(w.MaskEdit2->maskedText(), QStringLiteral("07:30"));
-        w.RbCheckBox2->setChecked(true);
-        w.RbCheckBox3->setChecked(true);
+        MainWindow &w = page.w;
+        play(onTvTime(w), "*#R730");
+        QTest::keyClick(onTvTime(w), Qt::Key_Tab);
+        QTRY_VERIFY(offTvTime(w)->hasFocus());
+        play(offTvTime(w), "0730");
+        QTest::keyClick(offTvTime(w), Qt::Key_Tab);
+        QTRY_VERIFY(offPcTime(w)->hasFocus());
+        QCOMPARE(onTvTime(w)->maskedText(), QStringLiteral(" 7:30"));
+        QCOMPARE(offTvTime(w)->maskedText(), QStringLiteral("07:30"));
+        onTvCheck(w)->setChecked(true);
+        offTvCheck(w)->setChecked(true);
         page.f.clock = QDateTime(QDate(2026, 5, 1), QTime(7, 30, 12));
-        w.Timer2Timer(w.Timer2);
+        timerPanel(w)->onScheduleTick();
         QCOMPARE(page.f.serialBytes(), QByteArray("ka 1 00\r"));
-        QVERIFY(w.RbCheckBox2->isChecked());
-        QVERIFY(!w.RbCheckBox3->isChecked());
+        QVERIFY(onTvCheck(w)->isChecked());
+        QVERIFY(!offTvCheck(w)->isChecked());
         QVERIFY(page.f.errors.isEmpty());
     }
 };

@@ -1,9 +1,9 @@
 // The schedule's tick in a real window: frames on a pseudo-terminal, a fake power-off and a clock
 // that the test sets, so any time of day is reached without waiting.
-#include "support/tlgfixture.h"
+#include "windowfixture.h"
 
-#include "app/maskedit.h"
-#include "app/rbcheckbox.h"
+#include "widgets/timeedit.h"
+#include "widgets/gradientcheckbox.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -13,31 +13,31 @@ namespace {
 
 struct Entry
 {
-    RbCheckBox *box;
-    MaskEdit *field;
+    GradientCheckBox *box;
+    TimeEdit *field;
 };
 
-Entry entry(TLG &w, int index)
+Entry entry(MainWindow &w, int index)
 {
     switch (index) {
     case 0:
-        return {w.RbCheckBox2, w.MaskEdit1};
+        return {onTvCheck(w), onTvTime(w)};
     case 1:
-        return {w.RbCheckBox3, w.MaskEdit2};
+        return {offTvCheck(w), offTvTime(w)};
     default:
-        return {w.RbCheckBox4, w.MaskEdit3};
+        return {offPcCheck(w), offPcTime(w)};
     }
 }
 
-void arm(TLG &w, int index, const QString &time)
+void arm(MainWindow &w, int index, const QString &time)
 {
     entry(w, index).field->setMaskedText(time);
     entry(w, index).box->setChecked(true);
 }
 
-void tick(TLG &w)
+void tick(MainWindow &w)
 {
-    w.Timer2Timer(w.Timer2);
+    timerPanel(w)->onScheduleTick();
 }
 
 QDateTime at(int h, int m, int s)
@@ -84,8 +84,8 @@ private slots:
         QFETCH(QByteArray, frames);
         QFETCH(bool, poweredOff);
 
-        TLGFixture f;
-        TLG &w = f.create();
+        WindowFixture f;
+        MainWindow &w = f.create();
         const Entry e = entry(w, index);
         if (!time.isNull())
             e.field->setMaskedText(time);
@@ -104,13 +104,13 @@ private slots:
     // Two ticks fall into every minute; only the first one acts.
     void secondTickOfTheMinuteSendsNothing()
     {
-        TLGFixture f;
-        TLG &w = f.create();
+        WindowFixture f;
+        MainWindow &w = f.create();
         arm(w, 0, "07:30");
         f.clock = at(7, 30, 5);
         tick(w);
         QCOMPARE(f.serialBytes(), QByteArray("ka 1 01\r"));
-        QVERIFY(!w.RbCheckBox2->isChecked());
+        QVERIFY(!onTvCheck(w)->isChecked());
         f.clock = at(7, 30, 35);
         tick(w);
         QCOMPARE(f.serialBytes(), QByteArray());
@@ -118,23 +118,23 @@ private slots:
 
     void tickedAgainInItsMinuteFiresAgain()
     {
-        TLGFixture f;
-        TLG &w = f.create();
+        WindowFixture f;
+        MainWindow &w = f.create();
         arm(w, 1, "21:00");
         f.clock = at(21, 0, 1);
         tick(w);
         QCOMPARE(f.serialBytes(), QByteArray("ka 1 00\r"));
-        w.RbCheckBox3->setChecked(true);
+        offTvCheck(w)->setChecked(true);
         f.clock = at(21, 0, 31);
         tick(w);
         QCOMPARE(f.serialBytes(), QByteArray("ka 1 00\r"));
-        QVERIFY(!w.RbCheckBox3->isChecked());
+        QVERIFY(!offTvCheck(w)->isChecked());
         // Ticked again too late: it waits for the next day.
-        w.RbCheckBox3->setChecked(true);
+        offTvCheck(w)->setChecked(true);
         f.clock = at(21, 1, 1);
         tick(w);
         QCOMPARE(f.serialBytes(), QByteArray());
-        QVERIFY(w.RbCheckBox3->isChecked());
+        QVERIFY(offTvCheck(w)->isChecked());
         f.clock = at(21, 0, 1).addDays(1);
         tick(w);
         QCOMPARE(f.serialBytes(), QByteArray("ka 1 00\r"));
@@ -142,10 +142,10 @@ private slots:
 
     void setIdIsReadAtTheTick()
     {
-        TLGFixture f;
-        TLG &w = f.create();
+        WindowFixture f;
+        MainWindow &w = f.create();
         arm(w, 0, "06:45");
-        w.Edit1->setText("12");
+        setIdEdit(w)->setText("12");
         f.clock = at(6, 45, 0);
         tick(w);
         QCOMPARE(f.serialBytes(), QByteArray("ka 12 01\r"));
@@ -154,56 +154,65 @@ private slots:
     // The television must have received both frames when the power-off is requested.
     void allThreeAtOnceInOrder()
     {
-        TLGFixture f;
-        TLG &w = f.create();
+        WindowFixture f;
+        MainWindow &w = f.create();
         for (int i = 0; i < 3; ++i)
             arm(w, i, "23:15");
         QByteArray onLineAtPowerOff;
         f.power.onCall = [&](quint32) { onLineAtPowerOff = f.serialBytes(); };
         f.clock = at(23, 15, 0);
         tick(w);
-        QCOMPARE(f.power.calls, QList<quint32>{12});
+        QTRY_COMPARE(f.power.calls, QList<quint32>{12});
         QCOMPARE(onLineAtPowerOff, QByteArray("ka 1 01\rka 1 00\r"));
         QCOMPARE(f.serialBytes(), QByteArray());
-        QVERIFY(!w.RbCheckBox2->isChecked());
-        QVERIFY(!w.RbCheckBox3->isChecked());
-        QVERIFY(!w.RbCheckBox4->isChecked());
+        QVERIFY(!onTvCheck(w)->isChecked());
+        QVERIFY(!offTvCheck(w)->isChecked());
+        QVERIFY(!offPcCheck(w)->isChecked());
     }
 
-    // A tick that runs in the message pump of a frame being written only queues its frames; the
-    // power-off still waits until they, and the frame before them, are on the line.
-    void tickInsideAnotherFramesPump()
+    // Frames asked for before the tick go first; the power-off waits for the tick's own frames.
+    void powerOffFollowsTheTelevisionFrames()
     {
-        TLGFixture f;
-        TLG &w = f.create();
+        WindowFixture f;
+        MainWindow &w = f.create();
         for (int i = 0; i < 3; ++i)
             arm(w, i, "23:15");
         f.clock = at(23, 15, 0);
         QByteArray onLineAtPowerOff;
         f.power.onCall = [&](quint32) { onLineAtPowerOff = f.serialBytes(); };
-        bool tickedInPump = false;
-        QTimer::singleShot(0, &w, [&] {
-            tickedInPump = w.link().isBusy();
-            tick(w);
-        });
-        w.SendCommand(QStringLiteral("mc 1 02"));
-        QVERIFY(tickedInPump);
-        QCOMPARE(f.power.calls, QList<quint32>{12});
+        w.link().send(QStringLiteral("mc 1 02"));
+        tick(w);
+        QVERIFY(f.power.calls.isEmpty()); // not before the frames are out
+        QVERIFY(!offPcCheck(w)->isChecked());
+        QTRY_COMPARE(f.power.calls, QList<quint32>{12});
         QCOMPARE(onLineAtPowerOff, QByteArray("mc 1 02\rka 1 01\rka 1 00\r"));
-        QVERIFY(!w.RbCheckBox4->isChecked());
+    }
+
+    // A line that takes nothing delays the power-off by the frames' time-outs, never for good.
+    void powerOffOnAStalledLine()
+    {
+        WindowFixture f;
+        MainWindow &w = f.create();
+        arm(w, 1, "23:15");
+        arm(w, 2, "23:15");
+        f.pty.stallLine();
+        f.clock = at(23, 15, 0);
+        tick(w);
+        QVERIFY(f.power.calls.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(f.power.calls, QList<quint32>{12}, 5000);
     }
 
     // A refused power-off passes unnoticed; the entry is unticked all the same.
     void failedPowerOffIsSilent()
     {
-        TLGFixture f;
+        WindowFixture f;
         f.power.result = false;
-        TLG &w = f.create();
+        MainWindow &w = f.create();
         arm(w, 2, "01:00");
         f.clock = at(1, 0, 0);
         tick(w);
         QCOMPARE(f.power.calls, QList<quint32>{12});
-        QVERIFY(!w.RbCheckBox4->isChecked());
+        QVERIFY(!offPcCheck(w)->isChecked());
         QVERIFY(f.errors.isEmpty());
         QVERIFY(w.isEnabled());
     }
@@ -213,23 +222,23 @@ private slots:
     {
         QByteArray ini;
         {
-            TLGFixture f;
-            TLG &w = f.create();
+            WindowFixture f;
+            MainWindow &w = f.create();
             for (int i = 0; i < 3; ++i)
                 arm(w, i, QStringLiteral("1%1:4%1").arg(i));
-            QVERIFY(w.close());
+            QVERIFY(f.closeWindow());
             ini = f.iniContents();
             QVERIFY(!ini.isEmpty());
         }
-        TLGFixture f(ini);
-        TLG &w = f.create();
+        WindowFixture f(ini);
+        MainWindow &w = f.create();
         for (int i = 0; i < 3; ++i) {
             QVERIFY(!entry(w, i).box->isChecked());
             // Whatever the machine's time separator: the fields and the clock text share it.
             QCOMPARE(entry(w, i).field->maskedText(), QStringLiteral("00") + entry(w, i).field->separator() + QStringLiteral("00"));
         }
-        QVERIFY(w.Timer2->isActive());
-        QCOMPARE(w.Timer2->interval(), 30000);
+        QVERIFY(scheduleTimer(w)->isActive());
+        QCOMPARE(scheduleTimer(w)->interval(), 30000);
     }
 };
 

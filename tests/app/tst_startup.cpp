@@ -1,19 +1,20 @@
 // Start-up and shut-down of the whole window: settings restored, port opened, frames and file at close.
-#include "tlgfixture.h"
+#include "windowfixture.h"
 
-#include "app/colorvalue.h"
-#include "app/maskedit.h"
-#include "app/pagecontrol.h"
-#include "app/picturecontrol.h"
-#include "app/profilefile.h"
-#include "app/rbbutton.h"
-#include "app/rbcheckbox.h"
-#include "app/rbpanel.h"
-#include "app/rbradiobutton.h"
+#include "settings/colorvalue.h"
+#include "widgets/timeedit.h"
+#include "widgets/pagecontrol.h"
+#include "widgets/picturecontrol.h"
+#include "settings/profilefile.h"
+#include "widgets/gradientbutton.h"
+#include "widgets/gradientcheckbox.h"
+#include "widgets/roundedpanel.h"
+#include "widgets/gradientradiobutton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -33,11 +34,6 @@ const QByteArray kFirstRunFile = "[RC]\r\n"
                                  "IP=127.0.0.1\r\n"
                                  "ChB1=0\r\n";
 
-bool closeWindow(TLG &w)
-{
-    return w.close();
-}
-
 } // namespace
 
 class TestStartup : public QObject
@@ -47,25 +43,25 @@ class TestStartup : public QObject
 private slots:
     void firstRun()
     {
-        TLGFixture f;
-        TLG &w = f.create();
+        WindowFixture f;
+        MainWindow &w = f.create();
         QCOMPARE(w.pos(), QPoint(940, 50));
         QCOMPARE(w.windowTitle(), QStringLiteral("LG"));
-        QCOMPARE(w.TvId, QStringLiteral("1"));
-        QCOMPARE(w.Edit1->text(), QStringLiteral("1"));
-        QCOMPARE(w.ComboBox1->currentText(), QStringLiteral("Com1"));
+        QCOMPARE(w.setId(), QStringLiteral("1"));
+        QCOMPARE(setIdEdit(w)->text(), QStringLiteral("1"));
+        QCOMPARE(portCombo(w)->currentText(), QStringLiteral("Com1"));
         QCOMPARE(f.openedNames, QStringList{QStringLiteral("Com1")});
         QVERIFY(w.link().isOpen());
-        QVERIFY(!w.RbCheckBox1->isChecked());
-        QVERIFY(!w.CheckBox1->isChecked());
-        QCOMPARE(w.Edit4->text(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(w.RbPanel2->color(), QColor(0xD5, 0xA0, 0xA0));
-        QCOMPARE(w.RbPanel1->color(), QColor(0xD5, 0xA0, 0x90));
-        QCOMPARE(w.RbPanel4->color(), QColor(0xD5, 0xA0, 0x90));
-        QCOMPARE(w.PageControl1->activePage(), w.TabSheet6);
+        QVERIFY(!networkCheck(w)->isChecked());
+        QVERIFY(!stayOnTopCheck(w)->isChecked());
+        QCOMPARE(hostEdit(w)->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(setupPanel(w)->color(), QColor(0xD5, 0xA0, 0xA0));
+        QCOMPARE(networkPanel(w)->color(), QColor(0xD5, 0xA0, 0x90));
+        QCOMPARE(timerPanel(w)->color(), QColor(0xD5, 0xA0, 0x90));
+        QCOMPARE(pages(w)->activePage(), remotePage(w));
         QVERIFY(!QFile::exists(f.iniPath())); // nothing is created at start-up
 
-        QVERIFY(closeWindow(w));
+        QVERIFY(f.closeWindow());
         QCOMPARE(f.serialBytes(), QByteArray("km 1 FF\rkl 1 FF\r"));
         QCOMPARE(f.iniContents(), kFirstRunFile);
         QVERIFY(f.errors.isEmpty());
@@ -96,87 +92,87 @@ private slots:
         QFETCH(QByteArray, ini);
         QFETCH(QString, what);
         QFETCH(QString, expected);
-        TLGFixture f(ini);
-        TLG &w = f.create();
+        WindowFixture f(ini);
+        MainWindow &w = f.create();
         QString actual;
         if (what == QLatin1String("close")) {
-            w.close();
+            QVERIFY(f.closeWindow());
             actual = QString::fromLatin1(f.serialBytes());
         } else if (what == QLatin1String("P1")) {
-            actual = w.RbPanel1->color().name();
+            actual = networkPanel(w)->color().name();
         } else if (what == QLatin1String("P2")) {
-            actual = w.RbPanel2->color().name();
+            actual = setupPanel(w)->color().name();
         } else if (what == QLatin1String("ChB1")) {
-            actual = w.CheckBox1->isChecked() ? "1" : "0";
+            actual = stayOnTopCheck(w)->isChecked() ? "1" : "0";
         } else if (what == QLatin1String("RbCB")) {
-            actual = w.RbCheckBox1->isChecked() ? "1" : "0";
+            actual = networkCheck(w)->isChecked() ? "1" : "0";
         } else if (what == QLatin1String("pos")) {
             actual = QStringLiteral("%1,%2").arg(w.x()).arg(w.y());
         } else if (what == QLatin1String("port")) {
             actual = f.openedNames.join(u'|');
         } else if (what == QLatin1String("cursor")) {
-            actual = QString::number(w.ComboBox1->lineEdit()->cursorPosition());
+            actual = QString::number(portCombo(w)->lineEdit()->cursorPosition());
         } else if (what == QLatin1String("IP")) {
-            actual = w.Edit4->text();
+            actual = hostEdit(w)->text();
         }
         QCOMPARE(actual, expected);
     }
 
     void setIdTakenFromTheFile()
     {
-        TLGFixture f("[RC]\r\nEd1=5\r\n");
-        TLG &w = f.create();
-        QCOMPARE(w.TvId, QStringLiteral("5"));
-        QCOMPARE(w.Edit1->text(), QStringLiteral("5"));
+        WindowFixture f("[RC]\r\nEd1=5\r\n");
+        MainWindow &w = f.create();
+        QCOMPARE(w.setId(), QStringLiteral("5"));
+        QCOMPARE(setIdEdit(w)->text(), QStringLiteral("5"));
     }
 
     void setIdFollowsTheField()
     {
-        TLGFixture f;
-        TLG &w = f.create();
-        w.Edit1->setText(QStringLiteral(" 01 "));
-        QCOMPARE(w.TvId, QStringLiteral(" 01 "));
-        w.TvId = QStringLiteral("stale");
-        w.Edit1->setFocus();
-        w.Edit1Exit(w.Edit1);
-        QCOMPARE(w.TvId, QStringLiteral(" 01 "));
+        WindowFixture f;
+        MainWindow &w = f.create();
+        setIdEdit(w)->setText(QStringLiteral(" 01 "));
+        QCOMPARE(w.setId(), QStringLiteral(" 01 "));
+        // Taken as typed into the very next frame: no trimming, no leading zero dropped.
+        QVERIFY(f.closeWindow());
+        QCOMPARE(f.serialBytes(), QByteArray("km  01  FF\rkl  01  FF\r"));
     }
 
     void changedSettingsSurviveARestart()
     {
-        TLGFixture f;
+        WindowFixture f;
         {
-            TLG &w = f.create();
+            MainWindow &w = f.create();
             w.move(123, 456);
-            w.Edit1->setText(QStringLiteral("7"));
-            w.ComboBox1->setEditText(QStringLiteral("Com3"));
-            w.RbCheckBox1->setChecked(true);
-            w.Edit4->setText(QStringLiteral("192.0.2.1"));
-            w.CheckBox1->setChecked(true);
-            w.RbPanel1->setColor(QColor(1, 2, 3));
-            w.RbPanel2->setColor(QColor(4, 5, 6));
-            w.RbPanel4->setColor(QColor(7, 8, 9));
-            QVERIFY(w.close());
+            setIdEdit(w)->setText(QStringLiteral("7"));
+            portCombo(w)->setEditText(QStringLiteral("Com3"));
+            networkCheck(w)->setChecked(true);
+            hostEdit(w)->setText(QStringLiteral("192.0.2.1"));
+            stayOnTopCheck(w)->setChecked(true);
+            networkPanel(w)->setColor(QColor(1, 2, 3));
+            setupPanel(w)->setColor(QColor(4, 5, 6));
+            timerPanel(w)->setColor(QColor(7, 8, 9));
+            QVERIFY(f.closeWindow());
         }
-        TLGFixture g(f.iniContents());
-        TLG &w = g.create();
+        WindowFixture g(f.iniContents());
+        MainWindow &w = g.create();
         QCOMPARE(w.pos(), QPoint(123, 456));
-        QCOMPARE(w.TvId, QStringLiteral("7"));
+        QCOMPARE(w.setId(), QStringLiteral("7"));
         QCOMPARE(g.openedNames, QStringList{QStringLiteral("Com3")});
-        QVERIFY(w.RbCheckBox1->isChecked());
-        QCOMPARE(w.Edit4->text(), QStringLiteral("192.0.2.1"));
-        QVERIFY(w.CheckBox1->isChecked());
-        QCOMPARE(w.RbPanel1->color(), QColor(1, 2, 3));
-        QCOMPARE(w.RbPanel2->color(), QColor(4, 5, 6));
-        QCOMPARE(w.RbPanel4->color(), QColor(7, 8, 9));
-        QCOMPARE(ColorValue::fromColor(w.RbPanel1->color()), 0x030201);
+        QVERIFY(networkCheck(w)->isChecked());
+        QCOMPARE(hostEdit(w)->text(), QStringLiteral("192.0.2.1"));
+        QVERIFY(stayOnTopCheck(w)->isChecked());
+        QCOMPARE(networkPanel(w)->color(), QColor(1, 2, 3));
+        QCOMPARE(setupPanel(w)->color(), QColor(4, 5, 6));
+        QCOMPARE(timerPanel(w)->color(), QColor(7, 8, 9));
+        QCOMPARE(ColorValue::fromRgb(networkPanel(w)->color().rgb()), 0x030201);
     }
 
     void rewriteKeepsForeignContent()
     {
         const QByteArray before = "; comment\r\n[Mine]\r\nA=1\r\n[RC]\r\nextra=1\r\nTop=7\r\n";
-        TLGFixture f(before);
-        QVERIFY(f.create().close());
+        WindowFixture f(before);
+        f.create();
+        QVERIFY(f.closeWindow());
         const QByteArray after = f.iniContents();
         QVERIFY(after.startsWith("; comment\r\n[Mine]\r\nA=1\r\n[RC]\r\nextra=1\r\nTop=7\r\nLeft=940\r\nEd1=1\r\n"));
         QVERIFY(after.endsWith("ChB1=0\r\n"));
@@ -184,26 +180,55 @@ private slots:
 
     void unwritableSettingsAreReportedAndTheWindowStillCloses()
     {
-        TLGFixture f;
-        TLG &w = f.create();
-        // The folder vanishes under the running program (root could write any read-only folder).
-        w.IniFile = std::make_unique<ProfileFile>(f.dir() + QStringLiteral("/gone/Tv.ini"));
-        QVERIFY(w.close());
+        WindowFixture f;
+        f.create();
+        // Something that is not a file takes the settings' place while the program runs; no user,
+        // root included, can write a settings file there.
+        QVERIFY(QDir(f.dir()).mkdir(QStringLiteral("Tv.ini")));
+        QVERIFY(f.closeWindow());
         QCOMPARE(f.serialBytes(), QByteArray("km 1 FF\rkl 1 FF\r"));
-        QCOMPARE(f.errors, QStringList{QStringLiteral("Unable to write to %1/gone/Tv.ini.").arg(QDir::toNativeSeparators(f.dir()))});
+        QCOMPARE(f.errors, QStringList{QStringLiteral("Unable to write to %1.").arg(QDir::toNativeSeparators(f.iniPath()))});
     }
 
-    void closeDuringAFrameKeepsFramesWhole()
+    void closeWaitsForFramesAlreadyAskedFor()
     {
-        TLGFixture f;
-        TLG &w = f.create();
-        // A close that arrives while a frame is being written (the pump runs between bytes).
-        bool closed = false;
-        QTimer::singleShot(0, &w, [&] { closed = w.close(); });
-        w.SendCommand(QStringLiteral("mc 1 02"));
-        QVERIFY(closed);
+        WindowFixture f;
+        MainWindow &w = f.create();
+        w.link().send(QStringLiteral("mc 1 02"));
+        QVERIFY(f.closeWindow());
         QCOMPARE(f.serialBytes(), QByteArray("mc 1 02\rkm 1 FF\rkl 1 FF\r"));
         QCOMPARE(f.iniContents(), kFirstRunFile);
+    }
+
+    // A second close while the first waits for its frames sends nothing more.
+    void closingTwiceSendsTheFramesOnce()
+    {
+        WindowFixture f;
+        MainWindow &w = f.create();
+        w.show();
+        w.close();
+        QVERIFY(w.isVisible()); // the frames are not out yet
+        w.close();
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(f.serialBytes(), QByteArray("km 1 FF\rkl 1 FF\r"));
+    }
+
+    // On a line that takes nothing, each of the two frames' sixteen bytes is tried for its time-out,
+    // and then the settings are saved and the window goes: the close is bounded, not stuck.
+    void closeOnAStalledLineEndsInBoundedTime()
+    {
+        WindowFixture f;
+        MainWindow &w = f.create();
+        f.pty.stallLine();
+        QElapsedTimer closing;
+        closing.start();
+        w.show();
+        w.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
+        QVERIFY(closing.elapsed() >= 16 * 45);
+        QCOMPARE(f.iniContents(), kFirstRunFile);
+        f.pty.resumeLine();
+        QCOMPARE(f.serialBytes(), QByteArray()); // every byte was given up, none sent late
     }
 
     void layout_data()
@@ -212,29 +237,29 @@ private slots:
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("text");
-        QTest::newRow("RbPanel2") << "RbPanel2" << "TabSheet1" << QRect(1, 1, 149, 727) << "";
-        QTest::newRow("Edit1") << "Edit1" << "RbPanel2" << QRect(16, 16, 33, 21) << "1";
-        QTest::newRow("Label11") << "Label11" << "RbPanel2" << QRect(56, 24, 11, 13) << "ID";
-        QTest::newRow("ComboBox1") << "ComboBox1" << "RbPanel2" << QRect(16, 56, 65, 21) << "Com1";
-        QTest::newRow("RbCheckBox1") << "RbCheckBox1" << "RbPanel2" << QRect(16, 88, 73, 17) << "Network";
-        QTest::newRow("RbPanel1") << "RbPanel1" << "RbPanel2" << QRect(3, 112, 145, 81) << "";
-        QTest::newRow("RbPanel4") << "RbPanel4" << "RbPanel2" << QRect(3, 192, 145, 137) << "Timer";
-        QTest::newRow("CheckBox1") << "CheckBox1" << "RbPanel2" << QRect(8, 344, 113, 17) << "Stay on Top";
-        QTest::newRow("RbButton1") << "RbButton1" << "RbPanel2" << QRect(56, 704, 49, 17) << "Color";
-        QTest::newRow("RbRadioButton1") << "RbRadioButton1" << "RbPanel1" << QRect(8, 8, 65, 17) << "Server";
-        QTest::newRow("RbRadioButton2") << "RbRadioButton2" << "RbPanel1" << QRect(8, 24, 58, 17) << "Client";
-        QTest::newRow("Edit4") << "Edit4" << "RbPanel1" << QRect(24, 48, 97, 21) << "127.0.0.1";
-        QTest::newRow("RbButton2") << "RbButton2" << "RbPanel1" << QRect(80, 16, 49, 17) << "Color";
-        QTest::newRow("RbCheckBox2") << "RbCheckBox2" << "RbPanel4" << QRect(16, 24, 57, 17) << "On Tv";
-        QTest::newRow("RbCheckBox3") << "RbCheckBox3" << "RbPanel4" << QRect(16, 48, 57, 17) << "Off Tv";
-        QTest::newRow("RbCheckBox4") << "RbCheckBox4" << "RbPanel4" << QRect(16, 72, 57, 17) << "Off Pc";
-        QTest::newRow("MaskEdit1") << "MaskEdit1" << "RbPanel4" << QRect(88, 24, 37, 21) << "00:00";
-        QTest::newRow("MaskEdit2") << "MaskEdit2" << "RbPanel4" << QRect(88, 48, 37, 21) << "00:00";
-        QTest::newRow("MaskEdit3") << "MaskEdit3" << "RbPanel4" << QRect(88, 72, 37, 21) << "00:00";
-        QTest::newRow("RbButton3") << "RbButton3" << "RbPanel4" << QRect(40, 104, 51, 17) << "Color";
-        QTest::newRow("RbPanel3") << "RbPanel3" << "TabSheet6" << QRect(0, 0, 151, 729) << "";
-        QTest::newRow("Image1") << "Image1" << "RbPanel3" << QRect(0, 0, 161, 729) << "";
-        QTest::newRow("Edit3") << "Edit3" << "RbPanel3" << QRect(16, 740, 17, 21) << "";
+        QTest::newRow("m_setupPanel") << "m_setupPanel" << "m_setupPage" << QRect(1, 1, 149, 727) << "";
+        QTest::newRow("m_setIdEdit") << "m_setIdEdit" << "m_setupPanel" << QRect(16, 16, 33, 21) << "1";
+        QTest::newRow("m_setIdLabel") << "m_setIdLabel" << "m_setupPanel" << QRect(56, 24, 11, 13) << "ID";
+        QTest::newRow("m_portCombo") << "m_portCombo" << "m_setupPanel" << QRect(16, 56, 65, 21) << "Com1";
+        QTest::newRow("m_networkCheck") << "m_networkCheck" << "m_setupPanel" << QRect(16, 88, 73, 17) << "Network";
+        QTest::newRow("m_networkPanel") << "m_networkPanel" << "m_setupPanel" << QRect(3, 112, 145, 81) << "";
+        QTest::newRow("m_timerPanel") << "m_timerPanel" << "m_setupPanel" << QRect(3, 192, 145, 137) << "Timer";
+        QTest::newRow("m_stayOnTopCheck") << "m_stayOnTopCheck" << "m_setupPanel" << QRect(8, 344, 113, 17) << "Stay on Top";
+        QTest::newRow("m_setupColorButton") << "m_setupColorButton" << "m_setupPanel" << QRect(56, 704, 49, 17) << "Color";
+        QTest::newRow("m_serverRadio") << "m_serverRadio" << "m_networkPanel" << QRect(8, 8, 65, 17) << "Server";
+        QTest::newRow("m_clientRadio") << "m_clientRadio" << "m_networkPanel" << QRect(8, 24, 58, 17) << "Client";
+        QTest::newRow("m_hostEdit") << "m_hostEdit" << "m_networkPanel" << QRect(24, 48, 97, 21) << "127.0.0.1";
+        QTest::newRow("m_networkColorButton") << "m_networkColorButton" << "m_networkPanel" << QRect(80, 16, 49, 17) << "Color";
+        QTest::newRow("m_onTvCheck") << "m_onTvCheck" << "m_timerPanel" << QRect(16, 24, 57, 17) << "On Tv";
+        QTest::newRow("m_offTvCheck") << "m_offTvCheck" << "m_timerPanel" << QRect(16, 48, 57, 17) << "Off Tv";
+        QTest::newRow("m_offPcCheck") << "m_offPcCheck" << "m_timerPanel" << QRect(16, 72, 57, 17) << "Off Pc";
+        QTest::newRow("m_onTvTime") << "m_onTvTime" << "m_timerPanel" << QRect(88, 24, 37, 21) << "00:00";
+        QTest::newRow("m_offTvTime") << "m_offTvTime" << "m_timerPanel" << QRect(88, 48, 37, 21) << "00:00";
+        QTest::newRow("m_offPcTime") << "m_offPcTime" << "m_timerPanel" << QRect(88, 72, 37, 21) << "00:00";
+        QTest::newRow("m_timerColorButton") << "m_timerColorButton" << "m_timerPanel" << QRect(40, 104, 51, 17) << "Color";
+        QTest::newRow("m_remotePanel") << "m_remotePanel" << "m_remotePage" << QRect(0, 0, 151, 729) << "";
+        QTest::newRow("m_remotePicture") << "m_remotePicture" << "m_remotePanel" << QRect(0, 0, 161, 729) << "";
+        QTest::newRow("m_channelDigits") << "m_channelDigits" << "m_remotePanel" << QRect(16, 740, 17, 21) << "";
     }
     void layout()
     {
@@ -242,8 +267,8 @@ private slots:
         QFETCH(QString, parent);
         QFETCH(QRect, geometry);
         QFETCH(QString, text);
-        TLGFixture f;
-        TLG &w = f.create();
+        WindowFixture f;
+        MainWindow &w = f.create();
         auto *widget = w.findChild<QWidget *>(name);
         QVERIFY(widget);
         QCOMPARE(widget->parentWidget()->objectName(), parent);
@@ -257,63 +282,63 @@ private slots:
             actual = l->text();
         else if (auto *c = qobject_cast<QComboBox *>(widget))
             actual = c->currentText();
-        else if (auto *p = qobject_cast<RbPanel *>(widget))
+        else if (auto *p = qobject_cast<RoundedPanel *>(widget))
             actual = p->caption();
         QCOMPARE(actual, text);
     }
 
     void windowAndPages()
     {
-        TLGFixture f;
-        TLG &w = f.create();
+        WindowFixture f;
+        MainWindow &w = f.create();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.size(), QSize(159, 757));
         QCOMPARE(w.minimumSize(), w.maximumSize());
         QVERIFY(!(w.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(w.PageControl1->geometry(), QRect(0, 0, 159, 757));
-        for (QWidget *page : {static_cast<QWidget *>(w.TabSheet1), static_cast<QWidget *>(w.TabSheet6)}) {
+        QCOMPARE(pages(w)->geometry(), QRect(0, 0, 159, 757));
+        for (QWidget *page : {static_cast<QWidget *>(setupPage(w)), static_cast<QWidget *>(remotePage(w))}) {
             QCOMPARE(page->size(), QSize(151, 729));
             QCOMPARE(page->mapTo(&w, QPoint(0, 0)), QPoint(4, 24));
         }
-        QCOMPARE(w.Image1->mapTo(&w, QPoint(0, 0)), QPoint(4, 24));
-        QCOMPARE(w.PageControl1->tabBar()->tabText(0), QStringLiteral("      Setup      "));
-        QCOMPARE(w.PageControl1->tabBar()->tabText(1), QStringLiteral("        R.C.       "));
-        QCOMPARE(w.PageControl1->tabBar()->currentIndex(), 1);
+        QCOMPARE(remotePicture(w)->mapTo(&w, QPoint(0, 0)), QPoint(4, 24));
+        QCOMPARE(pages(w)->tabBar()->tabText(0), QStringLiteral("      Setup      "));
+        QCOMPARE(pages(w)->tabBar()->tabText(1), QStringLiteral("        R.C.       "));
+        QCOMPARE(pages(w)->tabBar()->currentIndex(), 1);
         // Both captions fit the narrow window.
-        QVERIFY(w.PageControl1->tabBar()->tabRect(1).right() < w.width());
+        QVERIFY(pages(w)->tabBar()->tabRect(1).right() < w.width());
 
-        QVERIFY(w.RbPanel1->isHidden());
+        QVERIFY(networkPanel(w)->isHidden());
         // "Network" unticked: the address field is made visible inside the hidden panel, so it
         // shows as soon as the panel does.
-        QVERIFY(!w.Edit4->isHidden());
-        QVERIFY(!w.Edit4->isVisible());
-        QVERIFY(!w.ComboBox1->isHidden());
-        QVERIFY(!w.RbRadioButton1->isChecked());
-        QVERIFY(!w.RbRadioButton2->isChecked());
-        QVERIFY(w.Timer1->isActive());
-        QCOMPARE(w.Timer1->interval(), 1000);
-        QVERIFY(w.Timer2->isActive());
-        QCOMPARE(w.Timer2->interval(), 30000);
+        QVERIFY(!hostEdit(w)->isHidden());
+        QVERIFY(!hostEdit(w)->isVisible());
+        QVERIFY(!portCombo(w)->isHidden());
+        QVERIFY(!serverRadio(w)->isChecked());
+        QVERIFY(!clientRadio(w)->isChecked());
+        QVERIFY(channelTimer(w)->isActive());
+        QCOMPARE(channelTimer(w)->interval(), 1000);
+        QVERIFY(scheduleTimer(w)->isActive());
+        QCOMPARE(scheduleTimer(w)->interval(), 30000);
 
-        // Edit3 is clipped away by its panel, yet it is visible, enabled and takes the focus.
-        QVERIFY(w.Edit3->isVisible());
-        QVERIFY(w.Edit3->isEnabled());
-        QVERIFY(!w.RbPanel3->rect().intersects(w.Edit3->geometry()));
+        // The digits field is clipped away by its panel, yet it is visible, enabled and takes the focus.
+        QVERIFY(channelDigits(w)->isVisible());
+        QVERIFY(channelDigits(w)->isEnabled());
+        QVERIFY(!remotePanel(w)->rect().intersects(channelDigits(w)->geometry()));
         w.activateWindow();
-        w.Edit3->setFocus();
-        QTRY_VERIFY(w.Edit3->hasFocus());
+        channelDigits(w)->setFocus();
+        QTRY_VERIFY(channelDigits(w)->hasFocus());
     }
 
     void tabOrder()
     {
-        TLGFixture f;
-        TLG &w = f.create();
-        const QStringList expected = {"ComboBox1", "Edit1", "CheckBox1", "RbCheckBox1", "RbRadioButton1", "RbRadioButton2",
-                                      "Edit4", "RbButton2", "RbButton1", "MaskEdit1", "MaskEdit2", "MaskEdit3",
-                                      "RbButton3", "RbCheckBox2", "RbCheckBox3", "RbCheckBox4"};
-        QWidget *current = w.ComboBox1;
+        WindowFixture f;
+        MainWindow &w = f.create();
+        const QStringList expected = {"m_portCombo", "m_setIdEdit", "m_stayOnTopCheck", "m_networkCheck", "m_serverRadio", "m_clientRadio",
+                                      "m_hostEdit", "m_networkColorButton", "m_setupColorButton", "m_onTvTime", "m_offTvTime", "m_offPcTime",
+                                      "m_timerColorButton", "m_onTvCheck", "m_offTvCheck", "m_offPcCheck"};
+        QWidget *current = portCombo(w);
         QStringList order;
         // The chain may pass through internal widgets (the combo box's line edit); keep named controls.
         for (int i = 0; i < 200 && order.size() < expected.size(); ++i) {
@@ -328,13 +353,13 @@ private slots:
     void restoreRaisesOnlyTheDesignedEvents()
     {
         // Equal texts raise nothing; the gradient tick raises nothing; CheckBox1 raises its click.
-        TLGFixture f("[RC]\r\nEd1=1\r\nRbCB=1\r\nChB1=1\r\n");
-        TLG &w = f.create();
-        QVERIFY(w.RbCheckBox1->isChecked());
-        QVERIFY(!w.RbPanel1->isHidden());
-        QVERIFY(w.Edit4->isHidden()); // hidden at creation; only unticking "Network" shows it
-        QCOMPARE(w.TvId, QStringLiteral("1"));
-        QVERIFY(w.CheckBox1->isChecked());
+        WindowFixture f("[RC]\r\nEd1=1\r\nRbCB=1\r\nChB1=1\r\n");
+        MainWindow &w = f.create();
+        QVERIFY(networkCheck(w)->isChecked());
+        QVERIFY(!networkPanel(w)->isHidden());
+        QVERIFY(hostEdit(w)->isHidden()); // hidden at creation; only unticking "Network" shows it
+        QCOMPARE(w.setId(), QStringLiteral("1"));
+        QVERIFY(stayOnTopCheck(w)->isChecked());
     }
 };
 

@@ -1,8 +1,6 @@
 // The relay server on real loopback sockets, writing to a real pseudo-terminal.
 #include "relay/relayserver.h"
 
-#include "tvlink/serialport.h"
-#include "tvlink/seriallink.h"
 
 #include "loopback.h"
 
@@ -19,6 +17,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -51,56 +51,74 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
     return done();
 }
 
-// A television that takes every byte at once and keeps it. Frames are compared exactly here, so
-// the line itself (a pseudo-terminal in the window's tests) is left out.
-class RecordingPort final : public SerialPort
+// A serial link as the server sees it: a queue of frames whose size it reads, and a line that
+// takes one frame a millisecond and then tells the server that the queue shrank. The bytes are
+// compared exactly here, so the real line (a pseudo-terminal in the window's tests) is left out.
+class FakeLine : public QObject
 {
 public:
-    explicit RecordingPort(QByteArray &line)
-        : m_line(line)
+    explicit FakeLine(RelayServer &server)
+        : m_server(server)
     {
+        m_writer.setInterval(1);
+        QObject::connect(&m_writer, &QTimer::timeout, this, [this] { writeOne(); });
     }
-    bool open(const QString &) override { return true; }
-    bool isOpen() const override { return true; }
-    void purge() override {}
-    bool writeByte(char byte, std::chrono::milliseconds) override
+
+    void send(const QByteArray &text)
     {
-        m_line.append(byte);
-        return true;
+        queue.push_back(text);
+        queuedBytes += text.size() + 1;
+        m_writer.start();
     }
+    bool isIdle() const { return queue.empty(); }
+
+    QByteArray line;
+    QList<QByteArray> frames;
+    std::deque<QByteArray> queue;
+    qint64 queuedBytes = 0;
+    std::function<void()> onFrameWritten;
 
 private:
-    QByteArray &m_line;
+    void writeOne()
+    {
+        if (queue.empty()) {
+            m_writer.stop();
+            return;
+        }
+        const QByteArray frame = queue.front();
+        queue.pop_front();
+        queuedBytes -= frame.size() + 1;
+        line += frame + '\r';
+        frames.append(frame);
+        if (onFrameWritten)
+            onFrameWritten();
+        m_server.linkQueueShrunk();
+    }
+
+    RelayServer &m_server;
+    QTimer m_writer;
 };
 
-// A server as the window wires it: each read is handed to the link as one frame, and the server
-// learns the link's queue size and its shrinking. The link's pause after a frame is left out,
-// where only the bytes matter.
+// A server as the window wires it: each read is handed to the line as one frame.
 struct Rig
 {
     Rig()
-        : link(std::make_unique<RecordingPort>(line), [] { QCoreApplication::processEvents(); },
-               [](std::chrono::milliseconds) {})
-        , server(freePort(), [this] { return link.queuedBytes(); })
+        : server(freePort(), [this] { return link.queuedBytes; })
+        , link(server)
     {
-        link.open(QStringLiteral("tv"));
-        QObject::connect(&link, &SerialLink::queueShrunk, &server, &RelayServer::linkQueueShrunk);
         QObject::connect(&server, &RelayServer::clientRead, &server, [this](QTcpSocket *connection) {
             maxWaiting = std::max(maxWaiting, connection->bytesAvailable());
-            const QByteArray text = connection->readAll();
-            link.SendCommand(text);
-            // Returns at once while a frame is on the line: the text was queued.
-            maxQueued = std::max(maxQueued, link.queuedBytes());
+            link.send(connection->readAll());
+            maxQueued = std::max(maxQueued, link.queuedBytes);
             heldBack = heldBack || server.isHoldingBack();
         });
-        QObject::connect(&link, &SerialLink::frameWritten, &server, [this](const QByteArray &frame) { frames.append(frame); });
         QObject::connect(&server, &RelayServer::clientError, &server, [this](const QString &text) { errors.append(text); });
     }
 
-    QByteArray line;
-    SerialLink link;
     RelayServer server;
-    QList<QByteArray> frames;
+    FakeLine link;
+    QByteArray &line = link.line;
+    QList<QByteArray> &frames = link.frames;
     QStringList errors;
     qint64 maxWaiting = 0;
     qint64 maxQueued = 0;
@@ -243,7 +261,7 @@ void TestRelayServer::floodIsHeldBackAndLosesNothing()
     ::close(other);
 
     QVERIFY(waitFor([&] {
-        return finished && rig.line.size() >= payload.size() + 8 && rig.server.connectionCount() == 0 && !rig.link.isBusy();
+        return finished && rig.line.size() >= payload.size() + 8 && rig.server.connectionCount() == 0 && rig.link.isIdle();
     }, 240000));
     sender.join();
     QVERIFY(sent);
@@ -336,25 +354,26 @@ void TestRelayServer::closeWhileAFrameIsOnTheLine()
 {
     Rig rig;
     QVERIFY(rig.server.open());
-    // The server stops while the first frame is being written (the pump runs between its bytes);
-    // that frame still goes out whole, and the server serves again once reopened.
+    // The server stops right after its first frame was handed over; that frame still goes out
+    // whole, and the server serves again once reopened.
     bool closedMidFrame = false;
-    QObject::connect(&rig.link, &SerialLink::queueShrunk, &rig.server, [&] {
+    rig.link.onFrameWritten = [&] {
         if (!closedMidFrame) {
             closedMidFrame = true;
-            QTimer::singleShot(0, &rig.server, [&] { rig.server.close(); });
+            rig.server.close();
         }
-    });
+    };
     const QByteArray big(20000, 'b');
     const int a = connectTo(rig.server.port());
     QVERIFY(sendAll(a, big));
     QTRY_VERIFY(closedMidFrame);
-    QTRY_VERIFY(!rig.server.isListening());
-    QTRY_VERIFY(!rig.link.isBusy());
+    QVERIFY(!rig.server.isListening());
+    QTRY_VERIFY(rig.link.isIdle());
     ::close(a);
     const QByteArray line = rig.line;
     QVERIFY(line.endsWith('\r'));
-    QVERIFY(big.startsWith(line.chopped(1).replace('\r', "")));
+    QVERIFY(big.startsWith(QByteArray(line).chopped(1).replace('\r', "")));
+    rig.link.onFrameWritten = nullptr;
 
     QVERIFY(rig.server.open());
     const int b = connectTo(rig.server.port());

@@ -69,46 +69,6 @@ private slots:
         QCOMPARE(ScheduleRule::due(clock, entries), expected);
     }
 
-    // A fired entry disarms itself, so the second tick of the same minute does nothing, and an
-    // entry armed again in that minute fires again.
-    void firesOncePerArming()
-    {
-        Entries entries{{{true, "07:30"}, {false, "00:00"}, {false, "00:00"}}};
-        const auto tick = [&entries] {
-            QList<Action> done;
-            ScheduleRule::tick(
-                "07:30", [&](Action a) { return entries[std::size_t(a)]; }, [&](Action a) { done.append(a); },
-                [&](Action a) { entries[std::size_t(a)].armed = false; });
-            return done;
-        };
-        QCOMPARE(tick(), QList{Action::TelevisionOn});
-        QVERIFY(!entries[0].armed);
-        QCOMPARE(tick(), QList<Action>{});
-        entries[0].armed = true;
-        QCOMPARE(tick(), QList{Action::TelevisionOn});
-    }
-
-    // The television's frame runs the message pump, where the user may untick a later entry: the
-    // tick must read each entry only when it comes to it, and disarm after the action.
-    void readsEachEntryWhenItComesToIt()
-    {
-        Entries entries{{{true, "22:15"}, {true, "22:15"}, {true, "22:15"}}};
-        QStringList log;
-        ScheduleRule::tick(
-            "22:15",
-            [&](Action a) {
-                log << QStringLiteral("read %1").arg(int(a));
-                return entries[std::size_t(a)];
-            },
-            [&](Action a) {
-                log << QStringLiteral("do %1").arg(int(a));
-                if (a == Action::TelevisionOn)
-                    entries[1].armed = false; // unticked while the first frame is on the line
-            },
-            [&](Action a) { log << QStringLiteral("disarm %1").arg(int(a)); });
-        QCOMPARE(log, (QStringList{"read 0", "do 0", "disarm 0", "read 1", "read 2", "do 2", "disarm 2"}));
-    }
-
     void separatorFromFormat_data()
     {
         QTest::addColumn<QString>("format");

@@ -6,13 +6,10 @@
 
 #include <functional>
 
-// Records every power-off request instead of making it; installs itself for its lifetime.
+// Records every power-off request instead of making it.
 class FakePowerControl final : public PowerControl
 {
 public:
-    FakePowerControl() { PowerControl::install(this); }
-    ~FakePowerControl() override { PowerControl::install(nullptr); }
-
     bool exitWindows(quint32 flags) override
     {
         calls.append(flags);

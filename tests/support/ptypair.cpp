@@ -95,3 +95,19 @@ void PtyPair::writeFromTv(const QByteArray &bytes)
         done += n;
     }
 }
+
+void PtyPair::stallLine()
+{
+    termios tio{};
+    ::tcgetattr(m_master, &tio);
+    tio.c_iflag |= IXON;
+    tio.c_cc[VSTOP] = '\x13'; // the pair was made from zeroed characters
+    tio.c_cc[VSTART] = '\x11';
+    ::tcsetattr(m_master, TCSANOW, &tio);
+    writeFromTv(QByteArray(1, '\x13'));
+}
+
+void PtyPair::resumeLine()
+{
+    writeFromTv(QByteArray(1, '\x11'));
+}

@@ -38,6 +38,11 @@ public:
     // Sends bytes towards the program (as the television would).
     void writeFromTv(const QByteArray &bytes);
 
+    // Stops the line with XON/XOFF flow control, as a device that takes no more: every byte the
+    // program writes then waits until it gives up on it. resumeLine() lets bytes through again.
+    void stallLine();
+    void resumeLine();
+
 private:
     int m_master = -1;
     int m_slave = -1; // kept open so the line stays up while the program opens and closes it

@@ -1,13 +1,17 @@
-// The serial link on real pseudo-terminals: line settings, frame bytes, queueing and the pause.
+// The serial link on real pseudo-terminals: line settings, frame bytes, the writer thread's queue,
+// the pause, and a line that stalls.
 #include "ptypair.h"
 
 #include "tvlink/commands.h"
 #include "tvlink/seriallink.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <termios.h>
@@ -16,30 +20,21 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A link whose pump reads the television's side, so byte arrival times are seen as they happen.
 struct LinkOnPty
 {
     PtyPair pty;
-    std::function<void()> inPump;
     std::unique_ptr<SerialLink> link;
-    int pumps = 0;
 
     LinkOnPty()
     {
-        link = std::make_unique<SerialLink>(createSerialPort([this](const QString &) { return pty.slavePath(); }), [this] {
-            ++pumps;
-            pty.readAvailable();
-            if (inPump) {
-                auto once = std::move(inPump);
-                inPump = nullptr;
-                once();
-            }
-        });
+        link = std::make_unique<SerialLink>(createSerialPort([this](const QString &) { return pty.slavePath(); }));
         link->open(QStringLiteral("Com1"));
     }
 
+    // What reached the television once the link has nothing more to write.
     QByteArray received()
     {
+        QTest::qWaitFor([this] { return link->isIdle(); }, 5000);
         pty.readUntilQuiet(30ms, 1000ms);
         QByteArray all;
         for (const auto &b : pty.timedBytes())
@@ -105,25 +100,23 @@ private slots:
         QFETCH(QString, tvId);
         QFETCH(QByteArray, bytes);
         LinkOnPty l;
-        l.link->SendCommand(Commands::powerOn(tvId));
+        l.link->send(Commands::powerOn(tvId));
         QCOMPARE(l.received(), bytes);
     }
 
     void emptyTextIsCarriageReturnAlone()
     {
         LinkOnPty l;
-        l.link->SendCommand(QByteArray());
+        l.link->send(QByteArray());
         QCOMPARE(l.received(), QByteArray("\r"));
-        QCOMPARE(l.pumps, 1);
     }
 
     void bytesGoOutUntranslated()
     {
         LinkOnPty l;
         const QByteArray raw("a\nb\r\0\xff\x80", 7);
-        l.link->SendCommand(raw);
+        l.link->send(raw);
         QCOMPARE(l.received(), raw + '\r');
-        QCOMPARE(l.pumps, raw.size() + 1);
     }
 
     void receivedBytesAreDroppedBeforeAFrame()
@@ -131,63 +124,119 @@ private slots:
         LinkOnPty l;
         l.pty.writeFromTv("a OK01x");
         QTest::qWait(20);
-        l.link->SendCommand(QByteArray("mc 1 02"));
+        l.link->send(QByteArray("mc 1 02"));
         QCOMPARE(l.received(), QByteArray("mc 1 02\r"));
         // The link never reads: the television's bytes are still gone, purged.
         char buf[16];
         QVERIFY(::read(l.pty.masterFd(), buf, sizeof buf) <= 0);
     }
 
-    void frameRequestedInsideThePumpWaitsItsTurn()
+    // Frames asked for while another is on the line wait their turn and go out whole, in order;
+    // the caller's view of the queue changes only with the signals it receives.
+    void framesWaitTheirTurn()
     {
         LinkOnPty l;
-        std::vector<QByteArray> written;
-        connect(l.link.get(), &SerialLink::frameWritten, this, [&](const QByteArray &f) { written.push_back(f); });
-        int framesAtRequest = -1;
-        // While "mc 1 02" is being written, two more frames are asked for from inside the pump.
-        l.inPump = [&] {
-            l.link->SendCommand(QByteArray("mc 1 03"));
-            l.link->SendCommand(QByteArray("ka 1 00"));
-            framesAtRequest = l.link->queuedFrames();
-            QCOMPARE(l.link->queuedBytes(), qint64(16));
-        };
-        l.link->SendCommand(QByteArray("mc 1 02"));
-        QCOMPARE(framesAtRequest, 2);
+        QSignalSpy written(l.link.get(), &SerialLink::frameWritten);
+        QSignalSpy empty(l.link.get(), &SerialLink::queueEmpty);
+        const auto first = l.link->send(QByteArray("mc 1 02"));
+        const auto second = l.link->send(QByteArray("mc 1 03"));
+        const auto third = l.link->send(QByteArray("ka 1 00"));
+        QVERIFY(first < second && second < third);
+        QCOMPARE(l.link->queuedFrames(), 3);
+        QCOMPARE(l.link->queuedBytes(), qint64(24));
+        QVERIFY(!l.link->isDone(first));
+
+        QTRY_COMPARE(empty.count(), 1);
+        QCOMPARE(written.count(), 3);
+        QCOMPARE(written.at(0).at(0).toULongLong(), first);
+        QCOMPARE(written.at(2).at(0).toULongLong(), third);
+        QCOMPARE(written.at(1).at(1).toByteArray(), QByteArray("mc 1 03"));
         QCOMPARE(l.link->queuedFrames(), 0);
         QCOMPARE(l.link->queuedBytes(), qint64(0));
+        QVERIFY(l.link->isDone(first) && l.link->isDone(third));
         QCOMPARE(l.received(), QByteArray("mc 1 02\rmc 1 03\rka 1 00\r"));
-        QCOMPARE(written.size(), size_t(3));
-        QVERIFY(!l.link->isBusy());
     }
 
     void silenceBetweenFrames()
     {
         LinkOnPty l;
-        l.link->SendCommand(Commands::closeKm(QStringLiteral("1")));
-        l.link->SendCommand(Commands::closeKl(QStringLiteral("1")));
-        l.received();
+        l.link->send(Commands::closeKm(QStringLiteral("1")));
+        l.link->send(Commands::closeKl(QStringLiteral("1")));
+        l.pty.readBytes(16, 3000ms);
         const auto &bytes = l.pty.timedBytes();
         QCOMPARE(bytes.size(), size_t(16));
         QCOMPARE(bytes[7].value, '\r');
-        // The pump reads the pty right after each byte, so arrival times are write times (a late
-        // read can only shorten the measured gap).
-        QVERIFY(bytes[8].when - bytes[7].when >= 50ms);
+        // Arrival times are seen by this thread polling the line; reading the carriage return a
+        // moment late can only shorten the gap measured, by well under the few milliseconds allowed.
+        QVERIFY(bytes[8].when - bytes[7].when >= 45ms);
     }
 
-    void actionWaitsForEarlierFrames()
+    // A line that takes no bytes costs the link's thread at most the byte time-out a byte, and the
+    // caller nothing: sending returns at once and the event loop keeps running.
+    void stalledLineDoesNotHoldTheCaller()
     {
         LinkOnPty l;
-        QByteArray onLineWhenRun;
-        l.inPump = [&] {
-            l.link->SendCommand(QByteArray("ka 1 00"));
-            l.link->whenIdle([&] { onLineWhenRun = l.received(); });
-        };
-        l.link->SendCommand(QByteArray("ka 1 01"));
-        QCOMPARE(onLineWhenRun, QByteArray("ka 1 01\rka 1 00\r"));
+        l.pty.stallLine();
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+        timer.start(10);
 
-        bool ranAtOnce = false;
-        l.link->whenIdle([&] { ranAtOnce = true; });
-        QVERIFY(ranAtOnce);
+        QElapsedTimer sending;
+        sending.start();
+        const auto id = l.link->send(QByteArray("mc 1 02"));
+        l.link->send(QByteArray("mc 1 03"));
+        QVERIFY(sending.elapsed() < 40); // not even one byte's time-out
+        QVERIFY(!l.link->isDone(id));
+
+        QElapsedTimer writing;
+        writing.start();
+        QTRY_VERIFY_WITH_TIMEOUT(l.link->isDone(id), 5000);
+        // Eight bytes at up to 50 ms each; the timer kept firing meanwhile.
+        QVERIFY(writing.elapsed() >= 300);
+        QVERIFY(ticks >= 10);
+        QTRY_VERIFY_WITH_TIMEOUT(l.link->isIdle(), 5000);
+
+        // Every byte was given up on: nothing of either frame is waiting to go out later.
+        l.pty.resumeLine();
+        l.link->send(QByteArray("ok"));
+        QCOMPARE(l.received(), QByteArray("ok\r"));
+    }
+
+    // Closing the program while a long frame is stuck on the line does not wait for the frame.
+    void destroyingTheLinkOnAStalledLineIsBounded()
+    {
+        LinkOnPty l;
+        l.pty.stallLine();
+        l.link->send(QByteArray(200, 'x')); // ten seconds of time-outs
+        l.link->send(QByteArray("never"));
+        QTest::qWait(120);
+        QElapsedTimer destroying;
+        destroying.start();
+        l.link.reset();
+        QVERIFY(destroying.elapsed() < 1000);
+    }
+
+    void relayFramesCanBeDroppedLocalOnesStay()
+    {
+        LinkOnPty l;
+        l.pty.stallLine();
+        QSignalSpy empty(l.link.get(), &SerialLink::queueEmpty);
+        const auto onLine = l.link->send(QByteArray("r0"), SerialLink::Origin::Relay);
+        QTest::qWait(30); // the writer has taken the first frame
+        l.link->send(QByteArray("r1"), SerialLink::Origin::Relay);
+        const auto local = l.link->send(QByteArray("km 1 FF"));
+        l.link->send(QByteArray("r2"), SerialLink::Origin::Relay);
+        QCOMPARE(l.link->dropPending(SerialLink::Origin::Relay), 2);
+        QCOMPARE(l.link->queuedFrames(), 2);
+        QCOMPARE(l.link->queuedBytes(), qint64(3 + 8));
+        QVERIFY(!l.link->isDone(onLine));
+        QVERIFY(!l.link->isDone(local));
+        l.pty.resumeLine();
+        QTRY_VERIFY_WITH_TIMEOUT(l.link->isIdle(), 5000);
+        QCOMPARE(empty.count(), 1);
+        // The frame on the line when the others were dropped finished (what was left of it).
+        QVERIFY(l.received().endsWith("km 1 FF\r"));
     }
 
     void unusableDevicesLeaveTheLinkSilent_data()
@@ -216,12 +265,13 @@ private slots:
         } else if (kind == QLatin1String("empty")) {
             path.clear();
         }
-        int pumps = 0;
-        SerialLink link(createSerialPort([&](const QString &) { return path; }), [&] { ++pumps; });
+        SerialLink link(createSerialPort([&](const QString &) { return path; }));
         QVERIFY(!link.open(QStringLiteral("x")));
         QVERIFY(!link.isOpen());
-        link.SendCommand(QByteArray("mc 1 02"));
-        QCOMPARE(pumps, 8); // the frame is still paced as if it went out
+        QSignalSpy written(&link, &SerialLink::frameWritten);
+        link.send(QByteArray("mc 1 02"));
+        // The frame still counts as sent, as on a line whose cable is unplugged.
+        QTRY_COMPARE(written.count(), 1);
         if (kind == QLatin1String("file")) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
@@ -244,7 +294,7 @@ private slots:
         QVERIFY(l.link->isOpen());
         PtyPair other;
         QVERIFY(l.link->open(other.slavePath())); // the first result stands; nothing is reopened
-        l.link->SendCommand(QByteArray("x"));
+        l.link->send(QByteArray("x"));
         QCOMPARE(l.received(), QByteArray("x\r"));
     }
 };

@@ -1,0 +1,278 @@
+#include "app/mainwindow.h"
+
+#include "app/networkpanel.h"
+#include "app/remotepage.h"
+#include "app/schedulepanel.h"
+
+#include "settings/colorvalue.h"
+#include "settings/profilefile.h"
+#include "settings/settings.h"
+#include "tvlink/commands.h"
+#include "tvlink/seriallink.h"
+#include "widgets/colordialog.h"
+#include "widgets/errorbox.h"
+#include "widgets/gradientbutton.h"
+#include "widgets/gradientcheckbox.h"
+#include "widgets/look.h"
+#include "widgets/pagecontrol.h"
+#include "widgets/roundedpanel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWindow>
+
+namespace {
+
+template<typename W>
+W *place(W *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QColor toColor(qint32 stored)
+{
+    return QColor(ColorValue::toRgb(stored));
+}
+
+qint32 fromColor(const QColor &colour)
+{
+    return ColorValue::fromRgb(colour.rgb());
+}
+
+} // namespace
+
+MainWindow::MainWindow(MainWindowEnvironment environment, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_env(std::move(environment))
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("LG"));
+    setFixedSize(kClientSize);
+    setFont(Look::windowFont());
+    // The task bar shows the application's icon; the window's own follows it.
+    const QIcon icon = Look::applicationIcon();
+    QApplication::setWindowIcon(icon);
+    setWindowIcon(icon);
+    if (m_env.exePath.isEmpty())
+        m_env.exePath = QCoreApplication::applicationFilePath();
+    if (!m_env.clock)
+        m_env.clock = [] { return QDateTime::currentDateTime(); };
+
+    m_link = std::make_unique<SerialLink>(createSerialPort(m_env.deviceMapper));
+    m_colorDialog = new ColorDialog(this);
+
+    m_pages = place(new PageControl(this), "m_pages", 0, 0, kClientSize.width(), kClientSize.height());
+    m_setupPage = new TabPage;
+    m_setupPage->setObjectName(QStringLiteral("m_setupPage"));
+    m_pages->addPage(m_setupPage, QStringLiteral("      Setup      "));
+    createSetupPage();
+    const auto setId = [this] { return m_setId; };
+    m_remotePage = new RemotePage(*m_link, setId, *m_networkPanel);
+    m_remotePage->setObjectName(QStringLiteral("m_remotePage"));
+    m_pages->addPage(m_remotePage, QStringLiteral("        R.C.       "));
+    setTabOrder();
+
+    connect(m_remotePage, &RemotePage::channelEntered, this, &QWidget::setWindowTitle);
+    connect(m_remotePage, &TabPage::shown, this, &MainWindow::applyStayOnTop);
+    connect(m_setupPage, &TabPage::shown, m_remotePage, &RemotePage::stopChannelEntry);
+    m_pages->setActivePage(m_remotePage);
+
+    // Start-up: the settings into the controls, the network controls in line with the restored
+    // tick, then the port that the settings named.
+    m_settingsFile = std::make_unique<ProfileFile>(settingsPath());
+    restoreSettings();
+    m_networkPanel->applyNetworkTick();
+    m_link->open(m_portCombo->currentText());
+    m_setId = m_setIdEdit->text();
+}
+
+MainWindow::~MainWindow()
+{
+    // The parts first: they use the link, which goes with the window's members.
+    delete m_pages;
+}
+
+QString MainWindow::settingsPath() const
+{
+    return QFileInfo(m_env.exePath).absoluteDir().filePath(Settings::kFileName);
+}
+
+void MainWindow::createSetupPage()
+{
+    // One pixel of inner border around the background panel.
+    m_setupPanel = place(new RoundedPanel(m_setupPage), "m_setupPanel", 1, 1, 149, 727);
+    m_setupPanel->setColor(QColor(0xD5, 0xA0, 0x90)); // replaced at start-up from the settings
+
+    m_portCombo = place(new QComboBox(m_setupPanel), "m_portCombo", 16, 56, 65, 21);
+    m_portCombo->setEditable(true);
+    m_portCombo->setInsertPolicy(QComboBox::NoInsert);
+    for (int n = 1; n <= 8; ++n)
+        m_portCombo->addItem(QStringLiteral("Com%1").arg(n));
+    m_portCombo->setEditText(QStringLiteral("Com1"));
+
+    m_setIdEdit = place(new QLineEdit(m_setupPanel), "m_setIdEdit", 16, 16, 33, 21);
+    m_setIdEdit->setText(QStringLiteral("1"));
+    connect(m_setIdEdit, &QLineEdit::textChanged, this, &MainWindow::onSetIdChanged);
+    m_setIdEdit->installEventFilter(this);
+    m_setIdLabel = place(new QLabel(m_setupPanel), "m_setIdLabel", 56, 24, 11, 13);
+    m_setIdLabel->setText(QStringLiteral("ID"));
+
+    m_stayOnTopCheck = place(new QCheckBox(m_setupPanel), "m_stayOnTopCheck", 8, 344, 113, 17);
+    m_stayOnTopCheck->setText(QStringLiteral("Stay on Top"));
+    // A standard check box reacts whenever its state changes, from code too: restoring a ticked
+    // box at start-up makes the window topmost before it is first shown.
+    connect(m_stayOnTopCheck, &QCheckBox::toggled, this, &MainWindow::applyStayOnTop);
+
+    NetworkPanel::Options relay;
+    relay.port = m_env.relayPort;
+    relay.module = m_env.relayModule;
+    relay.exePath = m_env.exePath;
+    m_networkPanel = new NetworkPanel(*m_link, relay, m_setupPanel);
+    connect(m_networkPanel, &NetworkPanel::portFieldNeeded, m_portCombo, &QWidget::setVisible);
+
+    m_setupColorButton = place(new GradientButton(m_setupPanel), "m_setupColorButton", 56, 704, 49, 17);
+    m_setupColorButton->setText(QStringLiteral("Color"));
+
+    const auto setId = [this] { return m_setId; };
+    m_timerPanel = new SchedulePanel(*m_link, setId, m_env.clock, m_env.powerControl, m_setupPanel);
+
+    connect(m_setupColorButton, &GradientButton::clicked, this, [this] { chooseColor(m_setupPanel); });
+    connect(m_networkPanel->colorButton(), &GradientButton::clicked, this, [this] { chooseColor(m_networkPanel); });
+    connect(m_timerPanel->colorButton(), &GradientButton::clicked, this, [this] { chooseColor(m_timerPanel); });
+}
+
+void MainWindow::setTabOrder()
+{
+    // Within each parent in its designed order; a panel's own controls follow where the panel stands.
+    QList<QWidget *> chain = {m_portCombo, m_setIdEdit, m_stayOnTopCheck, m_networkPanel->networkCheck()};
+    chain += m_networkPanel->tabChain();
+    chain += m_setupColorButton;
+    chain += m_timerPanel->tabChain();
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+// ---- Settings -----------------------------------------------------------------------------------
+
+void MainWindow::restoreSettings()
+{
+    // Applied in the file's order, each as a user's change would be: a Set ID or server address
+    // that differs from the field's text raises the field's change handler, a ticked "Stay on Top"
+    // its click; the "Network" tick raises nothing.
+    const Settings s = Settings::read(*m_settingsFile);
+    move(s.left, s.top);
+    m_setIdEdit->setText(s.setId);
+    m_portCombo->setEditText(s.port);
+    m_networkPanel->setNetworkTicked(s.network);
+    m_networkPanel->setColor(toColor(s.networkColor));
+    m_setupPanel->setColor(toColor(s.setupColor));
+    m_timerPanel->setColor(toColor(s.timerColor));
+    m_networkPanel->setServerAddress(s.serverAddress);
+    m_stayOnTopCheck->setChecked(s.stayOnTop);
+    // A restored text shows from its start, as a Windows edit box shows it, not scrolled to its end:
+    // a long device path reads "/dev/ttyUSB0", not "USB0".
+    m_setIdEdit->setCursorPosition(0);
+    m_portCombo->lineEdit()->setCursorPosition(0);
+}
+
+Settings MainWindow::currentSettings() const
+{
+    Settings s;
+    s.left = x();
+    s.top = y();
+    s.setId = m_setIdEdit->text();
+    s.port = m_portCombo->currentText();
+    s.network = m_networkPanel->isNetworkTicked();
+    s.networkColor = fromColor(m_networkPanel->color());
+    s.setupColor = fromColor(m_setupPanel->color());
+    s.timerColor = fromColor(m_timerPanel->color());
+    s.serverAddress = m_networkPanel->serverAddress();
+    s.stayOnTop = m_stayOnTopCheck->isChecked();
+    return s;
+}
+
+// ---- Set ID, stay on top, colours ---------------------------------------------------------------
+
+void MainWindow::onSetIdChanged()
+{
+    m_setId = m_setIdEdit->text();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_setIdEdit && event->type() == QEvent::FocusOut)
+        onSetIdChanged();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::applyStayOnTop()
+{
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, m_stayOnTopCheck->isChecked());
+    if (flags == windowFlags())
+        return;
+    // QWidget::setWindowFlags() recreates a shown window (it unmaps, moves and maps it again).
+    // Telling the widget and its platform window separately changes the one state in place: on X11
+    // the platform window turns it into _NET_WM_STATE_ABOVE, which the window manager applies to
+    // the mapped window. Before the first show there is no platform window yet, and the flag is
+    // taken over when it is created.
+    overrideWindowFlags(flags);
+    if (QWindow *handle = windowHandle())
+        handle->setFlags(flags);
+}
+
+void MainWindow::chooseColor(RoundedPanel *panel)
+{
+    // Preselected on the last colour confirmed in the chooser, whichever button opened it.
+    m_colorDialog->choose([panel](const QColor &colour) { panel->setColor(colour); });
+}
+
+// ---- Close --------------------------------------------------------------------------------------
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_closing == Closing::Done) {
+        event->accept();
+        return;
+    }
+    // The window stays until the closing frames are on the line; closing again meanwhile changes
+    // nothing.
+    event->ignore();
+    if (m_closing != Closing::No)
+        return;
+    m_closing = Closing::WaitingForFrames;
+    connect(m_link.get(), &SerialLink::frameWritten, this, &MainWindow::onClosingFrameWritten);
+    m_link->send(Commands::closeKm(m_setId));
+    m_lastClosingFrame = m_link->send(Commands::closeKl(m_setId));
+}
+
+void MainWindow::onClosingFrameWritten(quint64 id)
+{
+    if (id != m_lastClosingFrame)
+        return;
+    disconnect(m_link.get(), &SerialLink::frameWritten, this, &MainWindow::onClosingFrameWritten);
+    finishClosing();
+}
+
+void MainWindow::finishClosing()
+{
+    const auto letGo = [this] {
+        m_closing = Closing::Done;
+        close();
+    };
+    if (currentSettings().write(*m_settingsFile)) {
+        letGo();
+        return;
+    }
+    // The settings of this run are lost, but the user is told and the program still ends.
+    ErrorBox::show(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(m_settingsFile->path())), this,
+                   letGo);
+}

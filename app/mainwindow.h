@@ -1,0 +1,114 @@
+#pragma once
+
+// The main window "LG": two tabs over a handful of parts, each owning its controls.
+//
+//   MainWindow      tabs, start-up and close, the settings file, stay-on-top, the colour buttons,
+//                   and the "Setup" page's own fields (Set ID, port)
+//   RemotePage      the "R.C." tab: the remote picture and its key clicks, channel entry
+//   NetworkPanel    the "Network" tick, Server/Client, the server's address, the relay module
+//   SchedulePanel   the "Timer" panel: television on, television off, computer off
+//
+// Data flows one way: a user event or a timer tick reaches a part's handler, the handler reads its
+// controls, asks a plain object of a subsystem (key table, channel entry, schedule rule, relay) for
+// a command text and hands it to the serial link. The link queues it and returns at once; its own
+// thread puts the frames on the line, one after the other. No handler waits for the line or runs
+// the event loop, so no handler ever runs inside another; error boxes and the colour chooser are
+// modal but do not block their caller either.
+
+#include "tvlink/serialport.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class ColorDialog;
+class GradientButton;
+class NetworkPanel;
+class PageControl;
+class PowerControl;
+class ProfileFile;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class RemotePage;
+class RoundedPanel;
+class SchedulePanel;
+class SerialLink;
+class TabPage;
+struct Settings;
+
+// What the window needs from outside; the program passes nothing, tests replace each part.
+struct MainWindowEnvironment
+{
+    // The program file; Tv.ini lies beside it. Empty: the running program's own file.
+    QString exePath;
+    // Serial port names to device paths. Empty: the platform's own mapping ("Com1" is the first port).
+    DeviceMapper deviceMapper;
+    // The local date and time, for the schedule. Empty: the system clock.
+    std::function<QDateTime()> clock;
+    // Powers the computer off for the schedule. Null: every request is refused.
+    PowerControl *powerControl = nullptr;
+    // The relay's TCP port.
+    quint16 relayPort = 8899;
+    // The relay module's file. Empty: looked for beside the program, then where it is installed.
+    QString relayModule;
+};
+
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr QSize kClientSize{159, 757};
+
+    explicit MainWindow(MainWindowEnvironment environment = {}, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The television's Set ID as typed in the "ID" field: every command text carries it.
+    QString setId() const { return m_setId; }
+    QString settingsPath() const;
+    SerialLink &link() { return *m_link; }
+
+protected:
+    // Closing sends the two closing frames, waits until they are on the line, saves the settings
+    // and only then lets the window go.
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createSetupPage();
+    void setTabOrder();
+    void restoreSettings();
+    Settings currentSettings() const;
+    void applyStayOnTop();
+    void chooseColor(RoundedPanel *panel);
+    void onSetIdChanged();
+    void onClosingFrameWritten(quint64 id);
+    void finishClosing();
+
+    MainWindowEnvironment m_env;
+    std::unique_ptr<SerialLink> m_link;
+    std::unique_ptr<ProfileFile> m_settingsFile;
+    QString m_setId = QStringLiteral("1");
+
+    PageControl *m_pages = nullptr;
+    TabPage *m_setupPage = nullptr;
+    RemotePage *m_remotePage = nullptr;
+
+    RoundedPanel *m_setupPanel = nullptr;
+    QLineEdit *m_setIdEdit = nullptr;
+    QLabel *m_setIdLabel = nullptr;
+    QComboBox *m_portCombo = nullptr;
+    QCheckBox *m_stayOnTopCheck = nullptr;
+    GradientButton *m_setupColorButton = nullptr;
+    NetworkPanel *m_networkPanel = nullptr;
+    SchedulePanel *m_timerPanel = nullptr;
+    ColorDialog *m_colorDialog = nullptr;
+
+    enum class Closing { No, WaitingForFrames, Done };
+    Closing m_closing = Closing::No;
+    quint64 m_lastClosingFrame = 0;
+};

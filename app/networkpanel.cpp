@@ -1,0 +1,206 @@
+#include "app/networkpanel.h"
+
+#include "relay/relayapi.h"
+#include "relay/relayloader.h"
+#include "tvlink/seriallink.h"
+#include "widgets/errorbox.h"
+#include "widgets/gradientbutton.h"
+#include "widgets/gradientcheckbox.h"
+#include "widgets/gradientradiobutton.h"
+
+#include <QLineEdit>
+
+namespace {
+
+template<typename W>
+W *place(W *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+} // namespace
+
+NetworkPanel::NetworkPanel(SerialLink &link, Options options, QWidget *page)
+    : RoundedPanel(page)
+    , m_link(link)
+    , m_options(std::move(options))
+{
+    m_networkCheck = place(new GradientCheckBox(page), "m_networkCheck", 16, 88, 73, 17);
+    m_networkCheck->setText(QStringLiteral("Network"));
+
+    setObjectName(QStringLiteral("m_networkPanel"));
+    setGeometry(3, 112, 145, 81);
+    setColor(QColor(0xD5, 0xA0, 0xA0)); // replaced at start-up from the settings
+    hide();
+    m_serverRadio = place(new GradientRadioButton(this), "m_serverRadio", 8, 8, 65, 17);
+    m_serverRadio->setText(QStringLiteral("Server"));
+    m_clientRadio = place(new GradientRadioButton(this), "m_clientRadio", 8, 24, 58, 17);
+    m_clientRadio->setText(QStringLiteral("Client"));
+    m_hostEdit = place(new QLineEdit(this), "m_hostEdit", 24, 48, 97, 21);
+    m_hostEdit->setText(QStringLiteral("127.0.0.1"));
+    m_hostEdit->hide();
+    m_networkColorButton = place(new GradientButton(this), "m_networkColorButton", 80, 16, 49, 17);
+    m_networkColorButton->setText(QStringLiteral("Color"));
+    m_relayHost = m_hostEdit->text();
+
+    connect(m_networkCheck, &GradientCheckBox::clicked, this, &NetworkPanel::applyNetworkTick);
+    connect(m_serverRadio, &GradientRadioButton::selecting, this, &NetworkPanel::onServerClicked);
+    connect(m_clientRadio, &GradientRadioButton::selecting, this, &NetworkPanel::onClientClicked);
+    connect(m_hostEdit, &QLineEdit::textChanged, this, &NetworkPanel::onAddressChanged);
+    // Room in the link's queue: a server that held its connections back reads them again.
+    connect(&m_link, &SerialLink::frameWritten, this, [this] {
+        if (m_relayServer)
+            m_relayServer->linkQueueShrunk();
+    });
+}
+
+QList<QWidget *> NetworkPanel::tabChain() const
+{
+    return {m_serverRadio, m_clientRadio, m_hostEdit, m_networkColorButton};
+}
+
+bool NetworkPanel::isNetworkTicked() const
+{
+    return m_networkCheck->isChecked();
+}
+
+void NetworkPanel::setNetworkTicked(bool ticked)
+{
+    m_networkCheck->setChecked(ticked);
+}
+
+QString NetworkPanel::serverAddress() const
+{
+    return m_hostEdit->text();
+}
+
+void NetworkPanel::setServerAddress(const QString &address)
+{
+    m_hostEdit->setText(address);
+    // Shown from its start, as a restored text should be.
+    m_hostEdit->setCursorPosition(0);
+}
+
+bool NetworkPanel::isClientMode() const
+{
+    return m_clientRadio->isChecked();
+}
+
+void NetworkPanel::applyNetworkTick()
+{
+    if (m_networkCheck->isChecked()) {
+        show();
+        return;
+    }
+    hide();
+    if (m_relayServer)
+        m_relayServer->close();
+    m_hostEdit->show();
+    emit portFieldNeeded(true);
+    // "Server" keeps its mark although nothing listens any more: the user clicks it again to serve.
+    m_clientRadio->setChecked(false);
+}
+
+void NetworkPanel::onServerClicked()
+{
+    // Without the relay module, or with the port taken, the button keeps its old state and the
+    // controls stay as they were.
+    if (!makeServer()) {
+        m_serverRadio->refuseSelection();
+        return;
+    }
+    if (!m_relayServer->open()) {
+        m_serverRadio->refuseSelection();
+        reportError(m_relayServer->errorText());
+        return;
+    }
+    m_hostEdit->hide();
+    emit portFieldNeeded(true);
+}
+
+void NetworkPanel::onClientClicked()
+{
+    if (m_relayServer)
+        m_relayServer->close();
+    m_hostEdit->show();
+    emit portFieldNeeded(false);
+}
+
+void NetworkPanel::onAddressChanged()
+{
+    // Kept by the client's own rule (a change of letter case only is no change), so that a client
+    // made later takes the host it would have had all along.
+    if (!RelayClientApi::sameHost(m_hostEdit->text(), m_relayHost))
+        m_relayHost = m_hostEdit->text();
+    if (m_relayClient)
+        m_relayClient->setHost(m_hostEdit->text());
+}
+
+void NetworkPanel::sendKeyToServer(const std::optional<QString> &command)
+{
+    if (command)
+        m_pendingCommand = *command;
+    if (!makeClient())
+        return;
+    // The text is taken now: a later click may change the pending command before this connection
+    // stands, and that click has a connection of its own.
+    m_relayClient->open(m_pendingCommand.toLocal8Bit());
+}
+
+void NetworkPanel::onServerRead(RelayConnection &connection)
+{
+    // The bytes go to the link untranslated (NUL, 8-bit), as one frame.
+    m_link.send(connection.readAll(), SerialLink::Origin::Relay);
+}
+
+void NetworkPanel::reportError(const QString &text)
+{
+    ErrorBox::show(text, window());
+}
+
+RelayFactory *NetworkPanel::relayFactory()
+{
+    if (m_relayFactory)
+        return m_relayFactory;
+    QString error;
+    m_relayFactory = RelayLoader::load(RelayLoader::candidates(m_options.module, m_options.exePath), error);
+    if (!m_relayFactory)
+        reportError(QStringLiteral("The network relay is not available: %1").arg(error));
+    return m_relayFactory;
+}
+
+bool NetworkPanel::makeServer()
+{
+    if (m_relayServer)
+        return true;
+    RelayFactory *factory = relayFactory();
+    if (!factory)
+        return false;
+    RelayServerApi::Events events;
+    events.clientRead = [this](RelayConnection &connection) { onServerRead(connection); };
+    events.clientError = [this](const QString &text) { reportError(text); };
+    m_relayServer = factory->createServer(m_options.port, [this] { return m_link.queuedBytes(); }, std::move(events), this);
+    m_relayServer->setObjectName(QStringLiteral("m_relayServer"));
+    return true;
+}
+
+bool NetworkPanel::makeClient()
+{
+    if (m_relayClient)
+        return true;
+    RelayFactory *factory = relayFactory();
+    if (!factory)
+        return false;
+    RelayClientApi::Events events;
+    events.connected = [](RelayConnection &connection, const QByteArray &text) {
+        connection.send(text);
+        connection.close();
+    };
+    events.failed = [this](const QString &text) { reportError(text); };
+    m_relayClient = factory->createClient(m_options.port, std::move(events), this);
+    m_relayClient->setObjectName(QStringLiteral("m_relayClient"));
+    m_relayClient->setHost(m_relayHost);
+    return true;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "widgets/roundedpanel.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class GradientButton;
+class GradientCheckBox;
+class GradientRadioButton;
+class QLineEdit;
+class RelayClientApi;
+class RelayConnection;
+class RelayFactory;
+class RelayServerApi;
+class SerialLink;
+
+// The network relay's controls: the "Network" tick (on the page, above the panel), and on the
+// panel "Server", "Client" and the server's address.
+//
+// Server mode: every read on a connection of the relay server becomes one frame on this PC's
+// serial link. Client mode: a click on the remote picture opens one connection to the server named
+// in the address field, which carries the key's command text. Neither mode is saved.
+//
+// The sockets come from the relay module, loaded the first time the user chooses Server or clicks a
+// key in Client mode: a program that never relays does not carry the network library.
+class NetworkPanel : public RoundedPanel
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        quint16 port = 8899;
+        // The module's file; empty: beside `exePath`, then where it is installed.
+        QString module;
+        QString exePath;
+    };
+
+    // The panel and the "Network" tick are placed on `page`.
+    NetworkPanel(SerialLink &link, Options options, QWidget *page);
+
+    GradientCheckBox *networkCheck() const { return m_networkCheck; }
+    GradientButton *colorButton() const { return m_networkColorButton; }
+    // The panel's controls in their tab order.
+    QList<QWidget *> tabChain() const;
+
+    bool isNetworkTicked() const;
+    // Restores the tick without its click event; applyNetworkTick() then brings the panel in line.
+    void setNetworkTicked(bool ticked);
+    QString serverAddress() const;
+    void setServerAddress(const QString &address);
+
+    // Key clicks go to the relay server instead of the serial link.
+    bool isClientMode() const;
+    // A key click in Client mode: `command` (when the click hit a key) becomes the text to send,
+    // then one connection carries the text to send, whatever it is now (empty before any key).
+    void sendKeyToServer(const std::optional<QString> &command);
+    QString pendingCommand() const { return m_pendingCommand; }
+
+    // Shows or hides the panel as the tick says; unticked also stops the relay and leaves Client.
+    void applyNetworkTick();
+    void onServerClicked();
+    void onClientClicked();
+    void onAddressChanged();
+
+signals:
+    // The port field is of use (not in Client mode, where keys go to the server).
+    void portFieldNeeded(bool needed);
+
+private:
+    RelayFactory *relayFactory();
+    bool makeServer();
+    bool makeClient();
+    void onServerRead(RelayConnection &connection);
+    void reportError(const QString &text);
+
+    SerialLink &m_link;
+    Options m_options;
+
+    GradientCheckBox *m_networkCheck = nullptr;
+    GradientRadioButton *m_serverRadio = nullptr;
+    GradientRadioButton *m_clientRadio = nullptr;
+    QLineEdit *m_hostEdit = nullptr;
+    GradientButton *m_networkColorButton = nullptr;
+
+    RelayFactory *m_relayFactory = nullptr;
+    RelayServerApi *m_relayServer = nullptr;
+    RelayClientApi *m_relayClient = nullptr;
+    // The server's address as the client is to take it, kept until the client is made.
+    QString m_relayHost;
+    // The text the next connection carries: the last key clicked in Client mode.
+    QString m_pendingCommand;
+};

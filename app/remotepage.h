@@ -1,0 +1,57 @@
+#pragma once
+
+#include "widgets/pagecontrol.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+
+class NetworkPanel;
+class PictureControl;
+class QLineEdit;
+class QTimer;
+class RoundedPanel;
+class SerialLink;
+
+// The "R.C." tab: a picture of the television's hand remote whose keys send their commands, and
+// channel entry from the keyboard.
+//
+// A click tests the last pointer position over the picture against the key table: in Client mode
+// the key's command goes to the relay server, otherwise to the serial link. Digits typed while the
+// page is shown land in a field that is never seen; once a second the channel tick sends what
+// they make as one tuning command and reports the channel entered.
+class RemotePage : public TabPage
+{
+    Q_OBJECT
+public:
+    RemotePage(SerialLink &link, std::function<QString()> setId, NetworkPanel &network, QWidget *parent = nullptr);
+
+    // Channel entry stops while another page is in front: keys typed there are that page's.
+    void stopChannelEntry();
+
+    // The last pointer position over the picture, in picture pixels: where a click is tested.
+    QPoint pointer() const { return m_pointer; }
+
+    void onPointerMoved(int x, int y);
+    void onKeyClicked();
+    void onChannelTick();
+
+signals:
+    // A channel entry was sent; `caption` is the number as typed, without its marker.
+    void channelEntered(const QString &caption);
+
+private:
+    void onShown();
+
+    SerialLink &m_link;
+    std::function<QString()> m_setId;
+    NetworkPanel &m_network;
+
+    RoundedPanel *m_remotePanel = nullptr;
+    PictureControl *m_remotePicture = nullptr;
+    QLineEdit *m_channelDigits = nullptr;
+    QTimer *m_channelTimer = nullptr;
+    // The last pointer position over the picture, in picture pixels; a click is tested here.
+    QPoint m_pointer{0, 0};
+};

@@ -1,0 +1,119 @@
+#include "app/schedulepanel.h"
+
+#include "schedule/powercontrol.h"
+#include "schedule/schedulerule.h"
+#include "schedule/timeseparator.h"
+#include "tvlink/commands.h"
+#include "tvlink/seriallink.h"
+#include "widgets/gradientbutton.h"
+#include "widgets/gradientcheckbox.h"
+#include "widgets/timeedit.h"
+
+#include <QTimer>
+
+namespace {
+
+template<typename W>
+W *place(W *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+} // namespace
+
+SchedulePanel::SchedulePanel(SerialLink &link, std::function<QString()> setId, Clock clock, PowerControl *power,
+                             QWidget *parent)
+    : RoundedPanel(parent)
+    , m_link(link)
+    , m_setId(std::move(setId))
+    , m_clock(std::move(clock))
+    , m_power(power)
+    , m_separator(TimeSeparator::system())
+{
+    setObjectName(QStringLiteral("m_timerPanel"));
+    setGeometry(3, 192, 145, 137);
+    setColor(QColor(0xD5, 0xA0, 0xA0)); // replaced at start-up from the settings
+    setCaption(QStringLiteral("Timer"));
+
+    // The time fields and the clock text share the user's separator, so only digits decide.
+    m_onTvTime = place(new TimeEdit(m_separator, this), "m_onTvTime", 88, 24, 37, 21);
+    m_offTvTime = place(new TimeEdit(m_separator, this), "m_offTvTime", 88, 48, 37, 21);
+    m_offPcTime = place(new TimeEdit(m_separator, this), "m_offPcTime", 88, 72, 37, 21);
+    m_timerColorButton = place(new GradientButton(this), "m_timerColorButton", 40, 104, 51, 17);
+    m_timerColorButton->setText(QStringLiteral("Color"));
+    m_onTvCheck = place(new GradientCheckBox(this), "m_onTvCheck", 16, 24, 57, 17);
+    m_onTvCheck->setText(QStringLiteral("On Tv"));
+    m_offTvCheck = place(new GradientCheckBox(this), "m_offTvCheck", 16, 48, 57, 17);
+    m_offTvCheck->setText(QStringLiteral("Off Tv"));
+    m_offPcCheck = place(new GradientCheckBox(this), "m_offPcCheck", 16, 72, 57, 17);
+    m_offPcCheck->setText(QStringLiteral("Off Pc"));
+
+    // Runs from creation and is never stopped: a minute normally sees two ticks, the first fires.
+    m_scheduleTimer = new QTimer(this);
+    m_scheduleTimer->setObjectName(QStringLiteral("m_scheduleTimer"));
+    m_scheduleTimer->setInterval(30000);
+    connect(m_scheduleTimer, &QTimer::timeout, this, &SchedulePanel::onScheduleTick);
+    m_scheduleTimer->start();
+}
+
+QList<QWidget *> SchedulePanel::tabChain() const
+{
+    return {m_onTvTime, m_offTvTime, m_offPcTime, m_timerColorButton, m_onTvCheck, m_offTvCheck, m_offPcCheck};
+}
+
+void SchedulePanel::onScheduleTick()
+{
+    using Action = ScheduleRule::Action;
+    const QString clock = ScheduleRule::clockText(m_clock().time(), m_separator);
+    const std::array<ScheduleRule::Entry, 3> entries{{
+        {m_onTvCheck->isChecked(), m_onTvTime->maskedText()},
+        {m_offTvCheck->isChecked(), m_offTvTime->maskedText()},
+        {m_offPcCheck->isChecked(), m_offPcTime->maskedText()},
+    }};
+    quint64 lastFrame = 0;
+    for (const Action action : ScheduleRule::due(clock, entries)) {
+        // Disarmed whatever the action's outcome: an entry fires once per arming.
+        switch (action) {
+        case Action::TelevisionOn:
+            lastFrame = m_link.send(Commands::powerOn(m_setId()));
+            m_onTvCheck->setChecked(false);
+            break;
+        case Action::TelevisionOff:
+            lastFrame = m_link.send(Commands::powerOff(m_setId()));
+            m_offTvCheck->setChecked(false);
+            break;
+        case Action::PowerOff:
+            powerOffAfter(lastFrame);
+            m_offPcCheck->setChecked(false);
+            break;
+        }
+    }
+}
+
+void SchedulePanel::powerOffAfter(quint64 frame)
+{
+    // The television is told first: a computer that goes off with its frames still queued would
+    // leave the television on.
+    if (frame == 0 || m_link.isDone(frame)) {
+        powerOff();
+        return;
+    }
+    m_powerOffFrame = frame;
+    if (m_waitForFrame)
+        return;
+    m_waitForFrame = connect(&m_link, &SerialLink::frameWritten, this, [this](quint64 written) {
+        if (written != m_powerOffFrame)
+            return;
+        disconnect(std::exchange(m_waitForFrame, {}));
+        powerOff();
+    });
+}
+
+void SchedulePanel::powerOff()
+{
+    // The result is of no use: the computer either goes off or stays on, and nobody is told.
+    if (m_power)
+        m_power->exitWindows(ScheduleRule::kPowerOffFlags);
+}

@@ -1,0 +1,53 @@
+#include "relay/relayloader.h"
+
+#include "relay/relayapi.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <cerrno>
+
+namespace RelayLoader {
+
+QStringList candidates(const QString &explicitPath, const QString &exePath)
+{
+    if (!explicitPath.isEmpty())
+        return {explicitPath};
+    const QString name = QStringLiteral(LG_RELAY_MODULE_NAME);
+    // Beside the program first: a build tree or a copied folder runs its own module, not an
+    // installed one of another version.
+    return {QFileInfo(exePath).absoluteDir().filePath(name), QDir(QStringLiteral(LG_RELAY_MODULE_DIR)).filePath(name)};
+}
+
+RelayFactory *load(const QStringList &candidates, QString &error)
+{
+    error.clear();
+    QStringList missing;
+    for (const QString &path : candidates) {
+        if (!QFileInfo::exists(path)) {
+            missing.append(path);
+            continue;
+        }
+        QLibrary library(path);
+        if (!library.load()) {
+            error = library.errorString();
+            continue;
+        }
+        auto entry = reinterpret_cast<RelayFactoryFunction>(library.resolve(kRelayFactorySymbol));
+        if (!entry) {
+            error = library.errorString();
+            continue;
+        }
+        if (RelayFactory *factory = entry())
+            return factory;
+        error = QStringLiteral("%1 made no relay").arg(path);
+    }
+    // A file that is there but does not load says more than the places where there is none. For a
+    // missing file QLibrary's own text names the last of the variants it guessed, not our path.
+    if (error.isEmpty())
+        error = QStringLiteral("%1: %2").arg(missing.join(QStringLiteral(" or ")), qt_error_string(ENOENT));
+    return nullptr;
+}
+
+} // namespace RelayLoader

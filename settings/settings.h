@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class ProfileFile;
+
+// The ten settings that Tv.ini carries from one run to the next, in section "RC".
+//
+// The key names are those of the file (older copies of the program wrote the same file), so they
+// say little: the members here say what each value is.
+struct Settings
+{
+    static inline const QString kFileName = QStringLiteral("Tv.ini");
+    static inline const QString kSection = QStringLiteral("RC");
+
+    int left = 940;                            // "Left": the window's left edge, screen pixels
+    int top = 50;                              // "Top": the window's top edge
+    QString setId = QStringLiteral("1");       // "Ed1": the television's Set ID, as typed
+    QString port = QStringLiteral("Com1");     // "CB1": the serial port's name
+    bool network = false;                      // "RbCB": the "Network" tick
+    qint32 networkColor = 9478357;             // "P1Color": the network panel, #D5A090
+    qint32 setupColor = 10526933;              // "P2Color": the "Setup" page, #D5A0A0
+    qint32 timerColor = 9478357;               // "P4Color": the "Timer" panel, #D5A090
+    QString serverAddress = QStringLiteral("127.0.0.1"); // "IP": the relay server's address
+    bool stayOnTop = false;                    // "ChB1": the "Stay on Top" tick
+
+    // Each key as the file holds it, the default where it is missing or cannot be read.
+    static Settings read(const ProfileFile &file);
+    // All ten keys in the file's order, in one rewrite; false when the file could not be written,
+    // and then it is as it was.
+    bool write(ProfileFile &file) const;
+};

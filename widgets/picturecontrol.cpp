@@ -1,0 +1,81 @@
+#include "widgets/picturecontrol.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+PictureControl::PictureControl(QWidget *parent)
+    : QWidget(parent)
+{
+    // Moves are reported while hovering, not only while a button is held: the last one is the
+    // position a click is tested at.
+    setMouseTracking(true);
+}
+
+void PictureControl::setSource(BandSource source)
+{
+    m_source = std::move(source);
+    update();
+}
+
+void PictureControl::paintEvent(QPaintEvent *event)
+{
+    if (!m_source)
+        return;
+    QPainter p(this);
+    const QRect wanted = event->rect();
+    // Bands above the repainted part are delivered but not drawn; delivery stops below it.
+    m_source([&](int top, const QImage &band) {
+        if (top + band.height() > wanted.top())
+            p.drawImage(0, top, band);
+        return top + band.height() <= wanted.bottom();
+    });
+}
+
+void PictureControl::reportMove(const QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    m_lastReported = pos;
+    emit pointerMoved(pos.x(), pos.y());
+}
+
+// On Windows the pointer always reports a move before a button goes down or up at a new place:
+// the system turns every change of position into a move message first. Qt does not promise that
+// (a release may carry a position never seen in a move, synthesised events skip moves entirely),
+// so a press or release at an unreported position reports that move first. The click is then
+// tested at the release point, where the user let go.
+void PictureControl::reportMoveIfMissed(const QMouseEvent *event)
+{
+    if (m_lastReported != event->position().toPoint())
+        reportMove(event);
+}
+
+void PictureControl::mouseMoveEvent(QMouseEvent *event)
+{
+    reportMove(event);
+}
+
+void PictureControl::mousePressEvent(QMouseEvent *event)
+{
+    reportMoveIfMissed(event);
+    // The second press of a double click may come as a press flagged by Qt (window-level
+    // delivery) as well as a double-click event: neither marks the control.
+    if (event->button() == Qt::LeftButton && !event->flags().testFlag(Qt::MouseEventCreatedDoubleClick))
+        m_pressed = true;
+}
+
+void PictureControl::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Not QWidget's default, which would treat it as a press and mark the control.
+    reportMoveIfMissed(event);
+}
+
+void PictureControl::mouseReleaseEvent(QMouseEvent *event)
+{
+    reportMoveIfMissed(event);
+    if (event->button() != Qt::LeftButton || !m_pressed)
+        return;
+    m_pressed = false;
+    if (rect().contains(event->position().toPoint()))
+        emit clicked();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+// Picture control: shows a picture at its natural size from the top-left corner (no scaling; what
+// does not fit is cut off), and reports pointer moves, in picture pixels, and clicks.
+//
+// It holds no pixels: its source delivers the picture a band of rows at a time, top to bottom,
+// whenever it paints (a compressed picture decoded afresh), so that the pixels of a picture that is
+// painted only when shown or uncovered do not stay in memory for the program's life.
+//
+// Clicks follow the classic rules of a Windows graphic control, which the key map relies on:
+// a left press marks the control pressed and captures the pointer (Qt's implicit grab), so moves
+// keep coming even outside the control; the left release fires clicked() when the control was
+// marked and the release point lies inside the control's rectangle. The second press of a double
+// click does not mark the control, so a double click gives one click. Other buttons never click.
+class PictureControl : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PictureControl(QWidget *parent = nullptr);
+
+    // Receives one band: the picture's rows from `top` on, valid during the call only. Returning
+    // false asks for no more bands.
+    using BandSink = std::function<bool(int top, const QImage &band)>;
+    // Delivers the picture's bands, top to bottom, to the sink, until it has no more or the sink
+    // says stop.
+    using BandSource = std::function<void(const BandSink &sink)>;
+
+    // An empty source shows nothing.
+    void setSource(BandSource source);
+    bool hasPicture() const { return static_cast<bool>(m_source); }
+
+signals:
+    // The pointer is at (x, y), in picture pixels; outside the control while a button is held.
+    void pointerMoved(int x, int y);
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void reportMove(const QMouseEvent *event);
+    void reportMoveIfMissed(const QMouseEvent *event);
+
+    BandSource m_source;
+    bool m_pressed = false;
+    std::optional<QPoint> m_lastReported;
+};
