@@ -35,9 +35,9 @@ protected:
 class RelayServerApi : public QObject
 {
 public:
-    // Five pending connections, as the relay was first specified, silently lose commands on Linux
-    // when a burst of clients connects: the kernel drops handshakes beyond the backlog although the
-    // client has already sent and closed. A longer queue costs nothing and loses nothing.
+    // Pending connections the system keeps for us. Five silently lose commands on Linux when a
+    // burst of clients connects: the kernel drops handshakes beyond the backlog although the client
+    // has already sent and closed. A longer queue costs nothing and loses nothing.
     static constexpr int kBacklog = 128;
     // Qt's read buffer per connection; a full buffer makes TCP hold the sender back.
     static constexpr qint64 kReadBufferSize = 64 * 1024;
@@ -57,9 +57,6 @@ public:
 
     using QObject::QObject;
 
-    virtual quint16 port() const = 0;
-    // Pending connections the system keeps for us (kBacklog unless changed; takes effect at open()).
-    virtual void setBacklog(int backlog) = 0;
     // Binds every local interface and listens; no effect while already listening. On failure the
     // server stays stopped and errorText() holds what the user is told.
     virtual bool open() = 0;
@@ -98,11 +95,9 @@ public:
 
     using QObject::QObject;
 
-    virtual quint16 port() const = 0;
     virtual QString host() const = 0;
     // A host that differs from the current one only in letter case leaves it as it is.
     virtual void setHost(const QString &host) = 0;
-    virtual void setConnectTimeout(std::chrono::milliseconds timeout) = 0;
     // Starts an attempt: look the host up, connect, then report connected with `text`. Each attempt
     // is its own: a second one while an earlier one is under way neither cancels nor replaces it.
     virtual void open(const QByteArray &text) = 0;

@@ -22,10 +22,10 @@ public:
     explicit RelayClient(quint16 port, QObject *parent = nullptr);
     ~RelayClient() override;
 
-    quint16 port() const override { return m_port; }
+    quint16 port() const { return m_port; }
     QString host() const override { return m_host; }
     void setHost(const QString &host) override;
-    void setConnectTimeout(std::chrono::milliseconds timeout) override { m_connectTimeout = timeout; }
+    void setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
 
     void open(const QByteArray &text) override;
     // Writes `text` on an established connection, all of it, without waiting.

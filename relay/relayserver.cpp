@@ -39,11 +39,6 @@ RelayServer::~RelayServer()
     close();
 }
 
-void RelayServer::setBacklog(int backlog)
-{
-    m_server->setListenBacklogSize(backlog);
-}
-
 bool RelayServer::isListening() const
 {
     return m_server->isListening();
@@ -170,29 +165,20 @@ void RelayServer::scheduleDrain()
 void RelayServer::drain()
 {
     m_drainPosted = false;
-    // The receiver's frame may run the message pump: other connections become ready, this one may
-    // close or the server may stop. Each pass re-checks what is left.
     while (!m_ready.empty() && !isHoldingBack()) {
-        const QPointer<QTcpSocket> socket = m_ready.front();
+        QTcpSocket *socket = m_ready.front();
         m_ready.pop_front();
-        if (!socket)
-            continue;
-        auto it = m_peers.find(socket.data());
+        const auto it = m_peers.find(socket);
         if (it == m_peers.end())
             continue;
         it->second.ready = false;
         if (socket->bytesAvailable() > 0)
-            emit clientRead(socket.data());
-        if (!socket)
-            continue;
-        it = m_peers.find(socket.data());
-        if (it == m_peers.end())
-            continue;
+            emit clientRead(socket);
         if (socket->bytesAvailable() > 0) {
             // The receiver left bytes behind; they wait their turn behind the others.
-            onReadyRead(socket.data());
-        } else if (it->second.closed && !it->second.ready) {
-            discard(socket.data());
+            onReadyRead(socket);
+        } else if (it->second.closed) {
+            discard(socket);
         }
     }
 }

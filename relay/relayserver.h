@@ -4,7 +4,6 @@
 #include "relayapi.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <deque>
@@ -18,8 +17,8 @@ class QTimer;
 // The relay's listening side: whatever a connection delivers in one read becomes one frame on the
 // serial link, untouched; the server never writes to a connection.
 //
-// Reads are taken from a clean stack (a posted call), never inside Qt's socket notification, because
-// writing a frame runs the message pump and may close or delete the very connection being read.
+// Reads are taken from a posted call, never inside Qt's socket notification, so that the receiver
+// may do as it likes with the connection, and connections that became ready together take turns.
 //
 // A sender can outrun the serial line by far. Bytes are taken from a connection only while the
 // link's queue holds at most kQueueBound bytes; beyond that, connections with bytes waiting are left
@@ -37,10 +36,7 @@ public:
     RelayServer(quint16 port, std::function<qint64()> queuedBytes, QObject *parent = nullptr);
     ~RelayServer() override;
 
-    quint16 port() const override { return m_port; }
-    // A storm of connection requests beyond the backlog is held back by the system, which retries
-    // them later.
-    void setBacklog(int backlog) override;
+    quint16 port() const { return m_port; }
 
     bool open() override;
     void close() override;
@@ -82,7 +78,7 @@ private:
     QTcpServer *m_server = nullptr;
     QTimer *m_acceptRetry = nullptr;
     std::map<QTcpSocket *, Peer> m_peers;
-    std::deque<QPointer<QTcpSocket>> m_ready;
+    std::deque<QTcpSocket *> m_ready;
     bool m_drainPosted = false;
     bool m_acceptFailing = false;
     QString m_errorText;

@@ -1,4 +1,4 @@
-// Click latency: a left press and release on a key of Image1 (QMouseEvent through
+// Click latency: a left press and release on a key of the remote picture (QMouseEvent through
 // QApplication::sendEvent, as the window system would deliver them), timed from just before the
 // release is sent to the moment the first byte of the frame is readable on the pty's master side.
 // The window is a WindowFixture: every port name maps to a pseudo-terminal, power-off is a fake.

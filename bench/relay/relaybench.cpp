@@ -325,13 +325,7 @@ int main(int argc, char **argv)
                     rssBefore, rssPeak.load());
     };
 
-    runBurst("as shipped (backlog 128)");
-    // The same with five pending connections, as the relay was first specified: on Linux the kernel
-    // then drops handshakes beyond the backlog, which costs retries and can lose commands.
-    relayServer(w)->close();
-    relayServer(w)->setBacklog(5);
-    relayServer(w)->open();
-    runBurst("backlog 5");
+    runBurst("backlog 128");
     std::printf("error boxes %lld\n", static_cast<long long>(fixture.errors.size()));
     return 0;
 }

@@ -1,4 +1,4 @@
-// Channel entry on the "R.C." page: keys in Edit3, the tick of Timer1, the caption and the frame.
+// Channel entry on the "R.C." page: keys in the digits field, the channel tick, the caption and the frame.
 #include "windowfixture.h"
 
 #include "widgets/pagecontrol.h"
@@ -116,7 +116,7 @@ void TestRemoteChannel::theTimerCommitsWhatWasTyped()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(channelTimer(w)->isActive());
     QCOMPARE(channelTimer(w)->interval(), 1000);
-    // Typed at the window, wherever the focus is: the first tick moves it to Edit3.
+    // Typed at the window, wherever the focus is: the first tick moves it to the digits field.
     QTRY_VERIFY_WITH_TIMEOUT(channelDigits(w)->hasFocus(), 2500);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("912"));
     QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), QStringLiteral("12"), 2500);
@@ -131,7 +131,7 @@ void TestRemoteChannel::keysOnSetupNeverTune()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     pages(w)->setActivePage(setupPage(w));
     QVERIFY(!channelTimer(w)->isActive());
-    // Even digits that did reach Edit3 wait: nothing ticks while "Setup" is shown.
+    // Even digits that did reach the digits field wait: nothing ticks while "Setup" is shown.
     channelDigits(w)->setText(QStringLiteral("12"));
     QTest::qWait(1300);
     QCOMPARE(fixture.serialBytes(), QByteArray());

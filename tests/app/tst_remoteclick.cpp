@@ -1,4 +1,4 @@
-// Clicks on the remote picture, from mouse events on Image1 to the frames on a real pseudo-terminal.
+// Clicks on the remote picture, from mouse events on the picture to the frames on a real pseudo-terminal.
 #include "windowfixture.h"
 
 #include "widgets/pagecontrol.h"

@@ -352,7 +352,7 @@ private slots:
 
     void restoreRaisesOnlyTheDesignedEvents()
     {
-        // Equal texts raise nothing; the gradient tick raises nothing; CheckBox1 raises its click.
+        // Equal texts raise nothing; the gradient tick raises nothing; "Stay on Top" raises its click.
         WindowFixture f("[RC]\r\nEd1=1\r\nRbCB=1\r\nChB1=1\r\n");
         MainWindow &w = f.create();
         QVERIFY(networkCheck(w)->isChecked());
