@@ -76,7 +76,7 @@ int main(int argc, char *argv[])
         firstByte = 0;
         const auto t0 = Clock::now();
         send(remotePicture(w), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-        // The frame and its 50 ms pause are over when sendEvent returns; the byte arrived long ago.
+        // The click has queued its frame and returned; the link's own thread writes it.
         const auto deadline = Clock::now() + std::chrono::seconds(2);
         while (firstByte == 0 && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -88,6 +88,10 @@ int main(int argc, char *argv[])
         }
         const Clock::time_point t1{Clock::duration{firstByte.load()}};
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        // Each click starts on a quiet line: its frame written and the pause after it over.
+        while (!w.link().isIdle() && Clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
     }
     stop = true;
     reader.join();
