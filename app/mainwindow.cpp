@@ -249,6 +249,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (m_closing != Closing::No)
         return;
     m_closing = Closing::WaitingForFrames;
+    // The relay first, so that nothing more from the network comes before the closing frames.
+    m_networkPanel->shutDown();
     connect(m_link.get(), &SerialLink::frameWritten, this, &MainWindow::onClosingFrameWritten);
     m_link->send(Commands::closeKm(m_setId));
     m_lastClosingFrame = m_link->send(Commands::closeKl(m_setId));

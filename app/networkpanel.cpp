@@ -103,6 +103,13 @@ void NetworkPanel::applyNetworkTick()
     m_clientRadio->setChecked(false);
 }
 
+void NetworkPanel::shutDown()
+{
+    if (m_relayServer)
+        m_relayServer->close();
+    m_link.dropPending(SerialLink::Origin::Relay);
+}
+
 void NetworkPanel::onServerClicked()
 {
     // Without the relay module, or with the port taken, the button keeps its old state and the
@@ -152,7 +159,7 @@ void NetworkPanel::sendKeyToServer(const std::optional<QString> &command)
 void NetworkPanel::onServerRead(RelayConnection &connection)
 {
     // The bytes go to the link untranslated (NUL, 8-bit), as one frame.
-    m_link.send(connection.readAll(), SerialLink::Origin::Relay);
+    m_link.send(connection.read(), SerialLink::Origin::Relay);
 }
 
 void NetworkPanel::reportError(const QString &text)
@@ -181,7 +188,7 @@ bool NetworkPanel::makeServer()
     RelayServerApi::Events events;
     events.clientRead = [this](RelayConnection &connection) { onServerRead(connection); };
     events.clientError = [this](const QString &text) { reportError(text); };
-    m_relayServer = factory->createServer(m_options.port, [this] { return m_link.queuedBytes(); }, std::move(events), this);
+    m_relayServer = factory->createServer(m_options.port, [this] { return m_link.queuedLineTime(); }, std::move(events), this);
     m_relayServer->setObjectName(QStringLiteral("m_relayServer"));
     return true;
 }

@@ -59,6 +59,10 @@ public:
     void sendKeyToServer(const std::optional<QString> &command);
     QString pendingCommand() const { return m_pendingCommand; }
 
+    // The window is closing: no more connections, no more reads, and relay frames that have not
+    // started are dropped, so the closing frames follow at once.
+    void shutDown();
+
     // Shows or hides the panel as the tick says; unticked also stops the relay and leaves Client.
     void applyNetworkTick();
     void onServerClicked();

@@ -19,8 +19,8 @@
 class RelayConnection
 {
 public:
-    // Everything that arrived on the connection so far.
-    virtual QByteArray readAll() = 0;
+    // What arrived on the connection so far, up to RelayServerApi::kMaxFrame bytes.
+    virtual QByteArray read() = 0;
     // Writes `text`, all of it, without waiting.
     virtual void send(const QByteArray &text) = 0;
     // Closes the connection once what was written has gone out.
@@ -41,14 +41,21 @@ public:
     static constexpr int kBacklog = 128;
     // Qt's read buffer per connection; a full buffer makes TCP hold the sender back.
     static constexpr qint64 kReadBufferSize = 64 * 1024;
-    // Connections are read only while the link's queue holds at most this many bytes.
-    static constexpr qint64 kQueueBound = 64 * 1024;
+    // One read, one frame, at most this long: about a second on a 9600-baud line, so that the
+    // frame on the line when the window closes, or when another client's command arrives, is done
+    // within that. A longer burst becomes several frames, in order.
+    static constexpr qint64 kMaxFrame = 1024;
+    // Connections are read only while the link's queue costs at most this much line time: each
+    // frame its bytes at 9600 baud and the silence after it, so that one-byte frames count for
+    // what they cost.
+    static constexpr std::chrono::milliseconds kLineTimeBound{1000};
 
     struct Events
     {
-        // Bytes are waiting on the connection and the link has room for them: read them all now,
-        // as one frame. Called from a clean stack (a posted call), never inside a socket's own
-        // notification.
+        // Bytes are waiting on the connection and the link has room for them: read them now, as
+        // one frame. Called from a posted call, never inside a socket's own notification; ready
+        // connections are called in turn, one read each, so that a busy sender cannot keep the
+        // others waiting for more than one frame of its own.
         std::function<void(RelayConnection &connection)> clientRead;
         // A failure on a connection or on the listening socket, worded for the user. Called from
         // the event loop, so the receiver may open a modal box.
@@ -65,7 +72,7 @@ public:
     virtual bool isListening() const = 0;
     virtual QString errorText() const = 0;
     virtual int connectionCount() const = 0;
-    // True while the link's queue is too full to take more bytes from connections.
+    // True while the link's queue costs too much line time to take more from connections.
     virtual bool isHoldingBack() const = 0;
     // The link's queue has shrunk: connections that were held back can be read again.
     virtual void linkQueueShrunk() = 0;
@@ -109,8 +116,8 @@ public:
 class RelayFactory
 {
 public:
-    // `queuedBytes` tells the server how many bytes wait in the serial link's queue.
-    virtual RelayServerApi *createServer(quint16 port, std::function<qint64()> queuedBytes,
+    // `queuedLineTime` tells the server what the serial link's queue costs on the line.
+    virtual RelayServerApi *createServer(quint16 port, std::function<std::chrono::microseconds()> queuedLineTime,
                                          RelayServerApi::Events events, QObject *parent) = 0;
     virtual RelayClientApi *createClient(quint16 port, RelayClientApi::Events events, QObject *parent) = 0;
 

@@ -21,7 +21,7 @@ public:
         : m_socket(socket)
     {
     }
-    QByteArray readAll() override { return m_socket->readAll(); }
+    QByteArray read() override { return m_socket->read(RelayServerApi::kMaxFrame); }
     void send(const QByteArray &text) override
     {
         m_socket->write(text);
@@ -43,7 +43,7 @@ public:
         , m_socket(socket)
     {
     }
-    QByteArray readAll() override { return m_socket->readAll(); }
+    QByteArray read() override { return m_socket->read(RelayServerApi::kMaxFrame); }
     void send(const QByteArray &text) override { m_client.send(m_socket, text); }
     void close() override { m_client.close(m_socket); }
 
@@ -55,10 +55,10 @@ private:
 class Factory final : public RelayFactory
 {
 public:
-    RelayServerApi *createServer(quint16 port, std::function<qint64()> queuedBytes, RelayServerApi::Events events,
-                                 QObject *parent) override
+    RelayServerApi *createServer(quint16 port, std::function<std::chrono::microseconds()> queuedLineTime,
+                                 RelayServerApi::Events events, QObject *parent) override
     {
-        auto *server = new RelayServer(port, std::move(queuedBytes), parent);
+        auto *server = new RelayServer(port, std::move(queuedLineTime), parent);
         if (events.clientRead) {
             QObject::connect(server, &RelayServer::clientRead, server, [read = std::move(events.clientRead)](QTcpSocket *socket) {
                 ServerConnection connection(socket);

@@ -13,10 +13,10 @@ namespace {
 constexpr int kAcceptRetryMs = 1000;
 } // namespace
 
-RelayServer::RelayServer(quint16 port, std::function<qint64()> queuedBytes, QObject *parent)
+RelayServer::RelayServer(quint16 port, std::function<std::chrono::microseconds()> queuedLineTime, QObject *parent)
     : RelayServerApi(parent)
     , m_port(port)
-    , m_queuedBytes(std::move(queuedBytes))
+    , m_queuedLineTime(std::move(queuedLineTime))
 {
     m_server = new QTcpServer(this);
     // A relay on the local network is reached directly, whatever proxy the environment names.
@@ -46,7 +46,7 @@ bool RelayServer::isListening() const
 
 bool RelayServer::isHoldingBack() const
 {
-    return m_queuedBytes() > kQueueBound;
+    return m_queuedLineTime() > kLineTimeBound;
 }
 
 void RelayServer::linkQueueShrunk()

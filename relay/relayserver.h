@@ -20,20 +20,22 @@ class QTimer;
 // Reads are taken from a posted call, never inside Qt's socket notification, so that the receiver
 // may do as it likes with the connection, and connections that became ready together take turns.
 //
-// A sender can outrun the serial line by far. Bytes are taken from a connection only while the
-// link's queue holds at most kQueueBound bytes; beyond that, connections with bytes waiting are left
-// unread, Qt's read buffer (kReadBufferSize per connection) fills, Qt stops reading from the kernel,
-// and TCP holds the senders back. When the queue shrinks, the waiting connections are read in the
-// order in which they became ready. Nothing is dropped, joined or reordered.
+// Senders can outrun the serial line by far, with big reads or with many small ones. Bytes are taken
+// from connections only while the link's queue costs at most kLineTimeBound of line time; beyond
+// that, connections with bytes waiting are left unread, Qt's read buffer (kReadBufferSize per
+// connection) fills, Qt stops reading from the kernel, and TCP holds the senders back. Ready
+// connections take turns, one read of at most kMaxFrame bytes each, so a client's command waits for
+// at most one frame of each other connection, however much they send. Nothing is dropped, joined
+// or reordered within a connection.
 //
-// The server knows the link only by the size of its queue (`queuedBytes`), and is told through
+// The server knows the link only by what its queue costs (`queuedLineTime`), and is told through
 // linkQueueShrunk() when the queue shrinks: it lives in a module of its own, which must not carry a
 // second copy of the link's class.
 class RelayServer : public RelayServerApi
 {
     Q_OBJECT
 public:
-    RelayServer(quint16 port, std::function<qint64()> queuedBytes, QObject *parent = nullptr);
+    RelayServer(quint16 port, std::function<std::chrono::microseconds()> queuedLineTime, QObject *parent = nullptr);
     ~RelayServer() override;
 
     quint16 port() const { return m_port; }
@@ -48,8 +50,9 @@ public:
     void linkQueueShrunk() override;
 
 signals:
-    // Bytes are waiting on `connection` and the link has room for them: the receiver reads them all
-    // now, as one frame. The connection may be gone once the receiver returns to the event loop.
+    // Bytes are waiting on `connection` and the link has room for them: the receiver reads them now,
+    // at most kMaxFrame, as one frame. The connection may be gone once the receiver returns to the
+    // event loop.
     void clientRead(QTcpSocket *connection);
     // A failure on a connection or on the listening socket, worded for the user. Delivered from the
     // event loop, never from inside a socket notification, so a receiver may open a modal box.
@@ -74,7 +77,7 @@ private:
     void report(const QString &text);
 
     quint16 m_port;
-    std::function<qint64()> m_queuedBytes;
+    std::function<std::chrono::microseconds()> m_queuedLineTime;
     QTcpServer *m_server = nullptr;
     QTimer *m_acceptRetry = nullptr;
     std::map<QTcpSocket *, Peer> m_peers;

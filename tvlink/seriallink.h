@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // The only path to the television: one frame is a command text followed by a carriage return.
@@ -32,6 +33,14 @@ public:
     static constexpr std::chrono::milliseconds kByteTimeout{50};
     static constexpr std::chrono::milliseconds kFrameGap{50};
     static constexpr char kCarriageReturn = '\r';
+    static constexpr int kBaud = 9600;
+
+    // What a frame of `textSize` bytes and its carriage return cost on a 9600-baud line (ten bits a
+    // byte: start, eight data, stop), with the silence after it.
+    static constexpr std::chrono::microseconds lineTime(qint64 textSize)
+    {
+        return std::chrono::microseconds((textSize + 1) * 10 * 1'000'000 / kBaud) + kFrameGap;
+    }
 
     // Who asked for a frame: frames from the network relay can be dropped as a group.
     enum class Origin { Local, Relay };
@@ -52,13 +61,17 @@ public:
     // The text in the local 8-bit encoding (command texts are ASCII).
     FrameId send(const QString &text, Origin origin = Origin::Local);
 
-    // Drops the frames of `origin` that have not started; returns how many.
+    // Drops the frames of `origin` that have not started; returns how many. A frame of `origin` on
+    // the line goes on while the line takes its bytes, but ends at the first byte it does not take:
+    // on a stalled line the rest would be lost all the same, a time-out at a time.
     int dropPending(Origin origin);
 
     // Frames asked for and not yet completely written, the one on the line included, and their
     // bytes (carriage returns included).
     int queuedFrames() const { return static_cast<int>(m_pending.size()); }
     qint64 queuedBytes() const { return m_pendingBytes; }
+    // What the frames not yet written cost on the line (lineTime() each).
+    std::chrono::microseconds queuedLineTime() const { return m_pendingLineTime; }
     bool isIdle() const { return m_pending.empty(); }
     // The frame is on the line (or was dropped): it no longer waits.
     bool isDone(FrameId id) const;
@@ -78,7 +91,8 @@ private:
     };
     void startWriter();
     void writerLoop();
-    void writeFrame(const QByteArray &text);
+    void writeFrame(const Frame &frame);
+    void forget(std::deque<Frame>::iterator pending);
     void frameDone(FrameId id);
 
     // Owned by the writer thread once it runs; before that, only open() touches it.
@@ -89,6 +103,7 @@ private:
     // The user-interface thread's view.
     std::deque<Frame> m_pending;
     qint64 m_pendingBytes = 0;
+    std::chrono::microseconds m_pendingLineTime{0};
     FrameId m_nextId = 1;
 
     // Shared with the writer thread, under m_mutex.
@@ -96,5 +111,8 @@ private:
     std::condition_variable m_wake;
     std::deque<Frame> m_queue;
     std::atomic<bool> m_stop = false;
+    // The origin of the frame on the line, and whether it is to end at its first lost byte.
+    std::optional<Origin> m_writing;
+    std::atomic<bool> m_endAtLoss = false;
     std::thread m_writer;
 };

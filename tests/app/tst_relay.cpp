@@ -535,11 +535,11 @@ void TestRelay::floodIsHeldBackAndArrivesWhole()
     tickNetwork(w);
     serverRadio(w)->click();
 
-    qint64 maxQueued = 0;
+    std::chrono::microseconds maxQueued{0};
     bool heldBack = false;
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, &w, [&] {
-        maxQueued = std::max(maxQueued, w.link().queuedBytes());
+        maxQueued = std::max(maxQueued, w.link().queuedLineTime());
         heldBack = heldBack || relayServer(w)->isHoldingBack();
     });
     sample.start(1);
@@ -565,8 +565,9 @@ void TestRelay::floodIsHeldBackAndArrivesWhole()
         return received.size();
     };
 
-    // Far more than the line carries while the sender writes it: one megabyte without carriage returns.
-    QByteArray payload(1024 * 1024, Qt::Uninitialized);
+    // Far more than the line carries while the sender writes it: 128 KiB without carriage returns,
+    // 128 frames at the most a frame takes.
+    QByteArray payload(128 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < payload.size(); ++i)
         payload[i] = static_cast<char>('a' + (i * 13 + i / 97) % 26);
     std::atomic<bool> sent{false};
@@ -595,7 +596,10 @@ void TestRelay::floodIsHeldBackAndArrivesWhole()
     QCOMPARE(joined.size(), payload.size());
     QVERIFY(joined == payload);
     QVERIFY(heldBack);
-    QVERIFY2(maxQueued <= RelayServerApi::kQueueBound + RelayServerApi::kReadBufferSize + 1, QByteArray::number(maxQueued));
+    for (const QByteArray &frame : frames)
+        QVERIFY(frame.size() <= RelayServerApi::kMaxFrame);
+    QVERIFY2(maxQueued <= RelayServerApi::kLineTimeBound + SerialLink::lineTime(RelayServerApi::kMaxFrame),
+             QByteArray::number(qint64(maxQueued.count())));
     QVERIFY(f.errors.isEmpty());
 }
 

@@ -51,7 +51,7 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
     return done();
 }
 
-// A serial link as the server sees it: a queue of frames whose size it reads, and a line that
+// A serial link as the server sees it: a queue of frames whose line time it reads, and a line that
 // takes one frame a millisecond and then tells the server that the queue shrank. The bytes are
 // compared exactly here, so the real line (a pseudo-terminal in the window's tests) is left out.
 class FakeLine : public QObject
@@ -64,10 +64,16 @@ public:
         QObject::connect(&m_writer, &QTimer::timeout, this, [this] { writeOne(); });
     }
 
+    // What a frame costs on a 9600-baud line, ten bits a byte, with the 50 ms after it.
+    static std::chrono::microseconds lineTime(qint64 size)
+    {
+        return std::chrono::microseconds((size + 1) * 10 * 1'000'000 / 9600 + 50'000);
+    }
+
     void send(const QByteArray &text)
     {
         queue.push_back(text);
-        queuedBytes += text.size() + 1;
+        queuedLineTime += lineTime(text.size());
         m_writer.start();
     }
     bool isIdle() const { return queue.empty(); }
@@ -75,7 +81,7 @@ public:
     QByteArray line;
     QList<QByteArray> frames;
     std::deque<QByteArray> queue;
-    qint64 queuedBytes = 0;
+    std::chrono::microseconds queuedLineTime{0};
     std::function<void()> onFrameWritten;
 
 private:
@@ -87,7 +93,7 @@ private:
         }
         const QByteArray frame = queue.front();
         queue.pop_front();
-        queuedBytes -= frame.size() + 1;
+        queuedLineTime -= lineTime(frame.size());
         line += frame + '\r';
         frames.append(frame);
         if (onFrameWritten)
@@ -103,13 +109,13 @@ private:
 struct Rig
 {
     Rig()
-        : server(freePort(), [this] { return link.queuedBytes; })
+        : server(freePort(), [this] { return link.queuedLineTime; })
         , link(server)
     {
         QObject::connect(&server, &RelayServer::clientRead, &server, [this](QTcpSocket *connection) {
             maxWaiting = std::max(maxWaiting, connection->bytesAvailable());
-            link.send(connection->readAll());
-            maxQueued = std::max(maxQueued, link.queuedBytes);
+            link.send(connection->read(RelayServer::kMaxFrame));
+            maxQueued = std::max(maxQueued, link.queuedLineTime);
             heldBack = heldBack || server.isHoldingBack();
         });
         QObject::connect(&server, &RelayServer::clientError, &server, [this](const QString &text) { errors.append(text); });
@@ -121,7 +127,7 @@ struct Rig
     QList<QByteArray> &frames = link.frames;
     QStringList errors;
     qint64 maxWaiting = 0;
-    qint64 maxQueued = 0;
+    std::chrono::microseconds maxQueued{0};
     bool heldBack = false;
 };
 
@@ -139,6 +145,8 @@ private slots:
     void halfClosedAndSilentConnectionsDoNotHoldUpOthers();
     void floodIsHeldBackAndLosesNothing();
     void thousandConnectionsAtOnce();
+    void busySendersTakeTurnsWithANewClient();
+    void manySmallReadsAreHeldBackByTheirLineTime();
     void closeEndsEveryConnection();
     void closeWhileAFrameIsOnTheLine();
     void openTwiceKeepsConnections();
@@ -241,8 +249,8 @@ void TestRelayServer::floodIsHeldBackAndLosesNothing()
 {
     Rig rig;
     QVERIFY(rig.server.open());
-    // Ten megabytes of every byte value but the carriage return, so that frames can be told apart.
-    QByteArray payload(10 * 1024 * 1024, Qt::Uninitialized);
+    // Two megabytes of every byte value but the carriage return, so that frames can be told apart.
+    QByteArray payload(2 * 1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < payload.size(); ++i) {
         const char c = static_cast<char>((i * 7 + i / 251) & 0xff);
         payload[i] = c == '\r' ? 'x' : c;
@@ -278,11 +286,14 @@ void TestRelayServer::floodIsHeldBackAndLosesNothing()
     QCOMPARE(flood.size(), payload.size());
     QVERIFY(flood == payload);
     QCOMPARE(rig.line.size(), payload.size() + 7 + rig.frames.size());
-    // What the program held at any time stayed bounded: one read buffer per connection, and the
-    // link's queue no further than one read past its bound.
+    // What the program held at any time stayed bounded: one read buffer per connection, frames of
+    // at most kMaxFrame, and the link's queue no further than one frame past its bound.
     QVERIFY(rig.heldBack);
     QVERIFY2(rig.maxWaiting <= RelayServer::kReadBufferSize, QByteArray::number(rig.maxWaiting));
-    QVERIFY2(rig.maxQueued <= RelayServer::kQueueBound + RelayServer::kReadBufferSize + 1, QByteArray::number(rig.maxQueued));
+    for (const QByteArray &frame : rig.frames)
+        QVERIFY(frame.size() <= RelayServer::kMaxFrame);
+    QVERIFY2(rig.maxQueued <= RelayServer::kLineTimeBound + FakeLine::lineTime(RelayServer::kMaxFrame),
+             QByteArray::number(qint64(rig.maxQueued.count())));
     QVERIFY(rig.errors.isEmpty());
 }
 
@@ -331,6 +342,66 @@ void TestRelayServer::thousandConnectionsAtOnce()
     for (int i = 0; i < kClients; ++i)
         QCOMPARE(frames[i], QByteArray("c") + QByteArray::number(i).rightJustified(4, '0'));
     QVERIFY(rig.errors.isEmpty());
+}
+
+// However much the others send, a new client's command waits for at most one frame of each of
+// them, and the link's queue, which is bounded in line time.
+void TestRelayServer::busySendersTakeTurnsWithANewClient()
+{
+    Rig rig;
+    QVERIFY(rig.server.open());
+    constexpr int kSenders = 5;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < kSenders; ++i) {
+        senders.emplace_back([&, i] {
+            const int fd = connectTo(rig.server.port(), Connect::Blocking);
+            const QByteArray chunk(4096, static_cast<char>('a' + i));
+            while (!stop && sendAll(fd, chunk)) {
+            }
+            ::close(fd);
+        });
+    }
+    // The senders are far ahead of the line.
+    QVERIFY(waitFor([&] { return rig.frames.size() >= 20 && rig.heldBack; }, 20000));
+    const int fd = connectTo(rig.server.port());
+    QVERIFY(sendAll(fd, "mc 1 02"));
+    const qsizetype before = rig.frames.size();
+    QVERIFY(waitFor([&] { return rig.frames.contains("mc 1 02"); }, 20000));
+    const qsizetype waited = rig.frames.indexOf("mc 1 02") - before;
+    stop = true;
+    ::close(fd);
+    // Closing the server ends the senders' connections, and so their blocked writes.
+    rig.server.close();
+    for (std::thread &t : senders)
+        t.join();
+    // One frame of each sender, and what the queue held: at most two frames of kMaxFrame.
+    QVERIFY2(waited <= kSenders + 2, QByteArray::number(waited));
+}
+
+// Many connections sending a byte at a time make many one-byte frames; each costs its silence on
+// the line, and the queue is bounded by that, not by its few bytes.
+void TestRelayServer::manySmallReadsAreHeldBackByTheirLineTime()
+{
+    Rig rig;
+    QVERIFY(rig.server.open());
+    QList<int> fds;
+    for (int i = 0; i < 200; ++i)
+        fds.append(connectTo(rig.server.port()));
+    QVERIFY(waitFor([&] { return rig.server.connectionCount() == 200; }, 20000));
+    for (int round = 0; round < 3; ++round) {
+        for (int fd : fds)
+            QVERIFY(sendAll(fd, "x"));
+        QTest::qWait(5);
+    }
+    for (int fd : fds)
+        ::close(fd);
+    QVERIFY(waitFor([&] { return rig.server.connectionCount() == 0 && rig.link.isIdle(); }, 30000));
+    QCOMPARE(rig.line.count('x'), 600);
+    QVERIFY(rig.heldBack);
+    // About twenty one-byte frames fill a second of line time; the queue never held more.
+    QVERIFY2(rig.maxQueued <= RelayServer::kLineTimeBound + FakeLine::lineTime(RelayServer::kMaxFrame),
+             QByteArray::number(qint64(rig.maxQueued.count())));
 }
 
 void TestRelayServer::closeEndsEveryConnection()
