@@ -1,7 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything into build/ and runs every test headless.
+#   ./test.sh --windows   the same for the Windows build: cross-built into build-win/ and run under
+#                         Wine on a private X server and prefix (tests/wine/session.sh)
+# Other arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ "${1:-}" = "--windows" ]; then
+  shift
+  scripts/windows-deps.sh build test
+  sdk="$(scripts/windows-sdk.sh)"
+  cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw64.cmake -DLG_WINDOWS_SDK="$sdk" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLG_BUILD_BENCH=OFF \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/tests/wine/wine-test.sh" >/dev/null
+  cmake --build build-win -j2
+  session="$PWD/build-win/wine-session"
+  trap 'tests/wine/session.sh stop "$session"' EXIT
+  tests/wine/session.sh start "$session" "$sdk"
+  # shellcheck disable=SC1091
+  . "$session/env"
+  cd build-win
+  ctest --output-on-failure "$@"
+  exit
+fi
 scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build

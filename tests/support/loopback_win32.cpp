@@ -101,6 +101,12 @@ void resetClose(int fd)
     ::closesocket(asSocket(fd));
 }
 
+void orderlyClose(int fd)
+{
+    ::shutdown(asSocket(fd), SD_SEND);
+    ::closesocket(asSocket(fd));
+}
+
 bool closedByServer(int fd)
 {
     fd_set readable;

@@ -42,7 +42,7 @@ PtyPair::PtyPair()
     termios cooked{};
     ::tcgetattr(m_slave, &cooked);
     cooked.c_oflag |= OPOST | ONLCR;
-    cooked.c_cflag = (cooked.c_cflag & ~CSIZE) | CS7 | PARENB;
+    cooked.c_cflag = (cooked.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB;
     ::cfsetospeed(&cooked, B38400);
     ::cfsetispeed(&cooked, B38400);
     ::tcsetattr(m_slave, TCSANOW, &cooked);
@@ -147,10 +147,18 @@ void PtyPair::stall()
 {
     // Our own slave end writes into the same queue that the program's writes go to; the master is
     // simply not read until resume().
+    // The kernel moves a pty's bytes on in the background: the line is full once it stayed full a
+    // while, not when it first refused.
     const int flags = ::fcntl(m_slave, F_GETFL);
     ::fcntl(m_slave, F_SETFL, flags | O_NONBLOCK);
-    const QByteArray fill(4096, 'x');
-    while (::write(m_slave, fill.constData(), fill.size()) > 0) {
+    const QByteArray chunk(256, 'x');
+    for (int refused = 0; refused < 10;) {
+        if (::write(m_slave, chunk.constData(), chunk.size()) > 0) {
+            refused = 0;
+        } else {
+            ++refused;
+            ::usleep(2000);
+        }
     }
     ::fcntl(m_slave, F_SETFL, flags);
 }
