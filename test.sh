@@ -14,12 +14,18 @@ if [ "${1:-}" = "--windows" ]; then
     -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/tests/wine/wine-test.sh" >/dev/null
   cmake --build build-win -j2
   session="$PWD/build-win/wine-session"
-  trap 'tests/wine/session.sh stop "$session"' EXIT
-  tests/wine/session.sh start "$session" "$sdk"
+  runner="$PWD/tests/wine/session.sh"
+  trap '"$runner" stop "$session"' EXIT
+  "$runner" start "$session" "$sdk"
   # shellcheck disable=SC1091
   . "$session/env"
-  cd build-win
-  ctest --output-on-failure "$@"
+  (cd build-win && ctest --output-on-failure "$@")
+  # The zip as a user gets it: a fresh prefix, an empty folder, a click and a close on COM1.
+  if [ $# -eq 0 ]; then
+    "$runner" stop "$session"
+    (cd build-win && cpack -G ZIP >/dev/null)
+    tests/wine/smoke-zip.sh "build-win/LgRemote-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-win/CMakeCache.txt)-win64.zip" "$sdk" build-win/smoke
+  fi
   exit
 fi
 scripts/deps.sh

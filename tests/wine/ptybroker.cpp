@@ -2,6 +2,8 @@
 // pseudo-terminals and lends them to Windows test programs, which cannot make one themselves.
 //
 //   ptybroker <count> <first COM number> <map file> <port file>
+//   ptybroker lease <port> <file>     (a lease from the command line: prints the COM name, then
+//                                      appends what the program writes to <file> until killed)
 //
 // It opens <count> ptys, writes "COM<n> /dev/pts/<k>" lines to <map file> (the runner maps each COM
 // port to its pty in Wine's registry before Wine starts), listens on 127.0.0.1 and writes the port
@@ -227,8 +229,42 @@ void drop(size_t index)
 
 } // namespace
 
+// The command-line lease, for scripts that drive a whole program (the zip's smoke test).
+int leaseToFile(int port, const char *path)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0 || !sendAll(fd, "LEASE\n", 6))
+        return 1;
+    FILE *out = std::fopen(path, "ab");
+    if (!out)
+        return 1;
+    for (;;) {
+        unsigned char header[5];
+        if (::recv(fd, header, 5, MSG_WAITALL) != 5)
+            return 0;
+        uint32_t length;
+        std::memcpy(&length, header + 1, 4);
+        std::string payload(ntohl(length), '\0');
+        if (!payload.empty() && ::recv(fd, payload.data(), payload.size(), MSG_WAITALL) != static_cast<ssize_t>(payload.size()))
+            return 0;
+        if (header[0] == 'R') {
+            std::printf("%s\n", payload.c_str());
+            std::fflush(stdout);
+        } else {
+            std::fwrite(payload.data(), 1, payload.size(), out);
+            std::fflush(out);
+        }
+    }
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "lease")
+        return leaseToFile(std::atoi(argv[2]), argv[3]);
     if (argc != 5) {
         std::fprintf(stderr, "usage: %s <count> <first COM number> <map file> <port file>\n", argv[0]);
         return 2;

@@ -75,9 +75,10 @@ start() {
   for _ in $(seq 100); do [ -f "$dir/broker-port" ] && break; sleep 0.1; done
   [ -f "$dir/broker-port" ] || { say "the pty broker did not start"; cat "$dir/logs/ptybroker.log" >&2; return 1; }
 
-  # A private X server: the windows platform plugin and Wine's own windows need one.
+  # A private X server: the windows platform plugin and Wine's own windows need one. Large enough
+  # for the window at its default place (near x=940), wholly on the screen.
   local display
-  Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp 7>"$dir/display" >"$dir/logs/xvfb.log" 2>&1 &
+  Xvfb -displayfd 7 -screen 0 1920x1200x24 -nolisten tcp 7>"$dir/display" >"$dir/logs/xvfb.log" 2>&1 &
   echo $! >"$dir/xvfb.pid"
   for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
   display=":$(head -n1 "$dir/display")"
