@@ -11,6 +11,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 zip="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 sdk="$2"
 work="${3:-$(dirname "$zip")/smoke}"
+mkdir -p "$work"
+work="$(cd "$work" && pwd)" # the program runs from its own folder
 "$here/../../scripts/windows-deps.sh" test smoke >&2
 
 fail() { echo "smoke: FAIL: $*" >&2; exit 1; }
