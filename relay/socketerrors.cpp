@@ -1,8 +1,6 @@
 #include "socketerrors.h"
 
 #include <cerrno>
-#include <cstring>
-#include <netdb.h>
 
 namespace SocketErrors {
 namespace {
@@ -34,6 +32,8 @@ constexpr Pair kErrnoTable[] = {
     {kHostUnreachable, EHOSTUNREACH},
 };
 
+} // namespace
+
 QString withoutFinalStop(QString text)
 {
     text = text.trimmed();
@@ -42,7 +42,14 @@ QString withoutFinalStop(QString text)
     return text;
 }
 
-} // namespace
+int toErrno(int code)
+{
+    for (const Pair &p : kErrnoTable) {
+        if (p.code == code)
+            return p.posixError;
+    }
+    return 0;
+}
 
 int fromErrno(int posixError)
 {
@@ -109,19 +116,6 @@ int fromQt(QAbstractSocket::SocketError error, const QString &errorString)
     default:
         return kNetworkDown;
     }
-}
-
-QString description(int code)
-{
-    if (code == kHostNotFound)
-        return withoutFinalStop(QString::fromLocal8Bit(::gai_strerror(EAI_NONAME)));
-    if (code == kTryAgain)
-        return withoutFinalStop(QString::fromLocal8Bit(::gai_strerror(EAI_AGAIN)));
-    for (const Pair &p : kErrnoTable) {
-        if (p.code == code)
-            return withoutFinalStop(QString::fromLocal8Bit(std::strerror(p.posixError)));
-    }
-    return QStringLiteral("Unknown error");
 }
 
 QString callFailed(int code, const QString &api)

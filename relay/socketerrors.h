@@ -37,8 +37,15 @@ int fromQt(QAbstractSocket::SocketError error, const QString &errorString = {});
 // The Windows Sockets number for a POSIX errno value (0 when there is none).
 int fromErrno(int posixError);
 
-// This platform's description of the condition, without a final full stop.
+// The POSIX errno value for a Windows Sockets number (0 when there is none).
+int toErrno(int code);
+
+// This platform's description of the condition, without a final full stop (socketerrors_posix.cpp,
+// socketerrors_win32.cpp).
 QString description(int code);
+
+// A system's sentence as the box quotes it inside its own: trimmed, without its final full stop.
+QString withoutFinalStop(QString text);
 
 // "Windows socket error: <description> (<code>), on API '<api>'": an operation that failed at once.
 QString callFailed(int code, const QString &api);

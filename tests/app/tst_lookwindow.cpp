@@ -147,7 +147,8 @@ void TstLookWindow::dialogPreselectsLastConfirmedColour()
         const QColor preselected = chooser ? chooser->currentColor() : QColor();
         if (chooser)
             answer(chooser, colour);
-        QTest::qWaitFor([&] { return !openChooser(w); });
+        if (!QTest::qWaitFor([&] { return !openChooser(w); }))
+            return QColor(); // still open: the next comparison fails
         return preselected;
     };
     // Black the first time, though the setup page is pink.

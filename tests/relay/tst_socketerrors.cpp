@@ -64,26 +64,35 @@ void TestSocketErrors::numberOfErrno()
 
 void TestSocketErrors::texts_data()
 {
+    // The words are the system's own: these rows hold the C library's; Windows has its own table
+    // (tst_socketerrors_win32).
+    QTest::addColumn<bool>("systemWords");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::newRow("bind, address in use")
-        << SocketErrors::callFailed(10048, QStringLiteral("bind"))
+        << true << SocketErrors::callFailed(10048, QStringLiteral("bind"))
         << QStringLiteral("Windows socket error: Address already in use (10048), on API 'bind'");
     QTest::newRow("lookup, host not found")
-        << SocketErrors::callFailed(11001, QStringLiteral("ASync Lookup"))
+        << true << SocketErrors::callFailed(11001, QStringLiteral("ASync Lookup"))
         << QStringLiteral("Windows socket error: Name or service not known (11001), on API 'ASync Lookup'");
     QTest::newRow("connect, refused")
-        << SocketErrors::callFailed(10061, QStringLiteral("connect"))
+        << true << SocketErrors::callFailed(10061, QStringLiteral("connect"))
         << QStringLiteral("Windows socket error: Connection refused (10061), on API 'connect'");
-    QTest::newRow("asynchronous refused") << SocketErrors::asyncFailed(10061) << QStringLiteral("Asynchronous socket error 10061");
-    QTest::newRow("asynchronous reset") << SocketErrors::asyncFailed(10054) << QStringLiteral("Asynchronous socket error 10054");
-    QTest::newRow("description has no final stop") << SocketErrors::description(10060) << QStringLiteral("Connection timed out");
+    QTest::newRow("call failed around the description")
+        << false << SocketErrors::callFailed(10061, QStringLiteral("connect"))
+        << QStringLiteral("Windows socket error: %1 (10061), on API 'connect'").arg(SocketErrors::description(10061));
+    QTest::newRow("asynchronous refused") << false << SocketErrors::asyncFailed(10061) << QStringLiteral("Asynchronous socket error 10061");
+    QTest::newRow("asynchronous reset") << false << SocketErrors::asyncFailed(10054) << QStringLiteral("Asynchronous socket error 10054");
+    QTest::newRow("description has no final stop") << true << SocketErrors::description(10060) << QStringLiteral("Connection timed out");
 }
 
 void TestSocketErrors::texts()
 {
+    QFETCH(bool, systemWords);
     QFETCH(QString, text);
     QFETCH(QString, expected);
+    if (systemWords && QSysInfo::kernelType() == QLatin1String("winnt"))
+        QSKIP("Windows words its descriptions itself");
     QCOMPARE(text, expected);
 }
 

@@ -19,6 +19,8 @@ int connectTo(quint16 port, Connect mode = Connect::Pumped);
 bool sendAll(int fd, const QByteArray &bytes);
 // Closes with a reset instead of an orderly close.
 void resetClose(int fd);
+// Closes in order: what was sent is delivered, then the end of the stream.
+void orderlyClose(int fd);
 // True when the server closed its end (the read sees the end of the stream or a reset).
 bool closedByServer(int fd);
 
@@ -28,5 +30,6 @@ using Loopback::closedByServer;
 using Loopback::Connect;
 using Loopback::connectTo;
 using Loopback::freePort;
+using Loopback::orderlyClose;
 using Loopback::resetClose;
 using Loopback::sendAll;

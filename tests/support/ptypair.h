@@ -2,12 +2,19 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <chrono>
 #include <vector>
 
 // A pseudo-terminal: the program under test opens slavePath() as its serial device, the test
 // reads what arrives on the master side, byte by byte, with the time each byte was seen.
+//
+// On POSIX the pair is the test's own (openpty). A Windows program cannot make one, so there the
+// pair is leased from the pty broker that the Wine test runner starts (tests/wine/ptybroker.cpp):
+// slavePath() is a COM port name ("COM3") that the runner mapped to one of the broker's ptys, and
+// the master side comes over a loopback connection. Arrival times are then taken when a byte reaches
+// the test, one loopback hop after the pty.
 class PtyPair
 {
 public:
@@ -16,9 +23,10 @@ public:
     PtyPair(const PtyPair &) = delete;
     PtyPair &operator=(const PtyPair &) = delete;
 
-    bool isValid() const { return m_master >= 0; }
+    bool isValid() const { return m_master != -1; }
     QString slavePath() const { return m_slavePath; }
-    int masterFd() const { return m_master; }
+    // The master's descriptor, for tests that poll it themselves; -1 where the master is remote.
+    int masterFd() const;
 
     struct Byte
     {
@@ -38,14 +46,43 @@ public:
     // Sends bytes towards the program (as the television would).
     void writeFromTv(const QByteArray &bytes);
 
+    // The line as the device has it now (what the program under test set).
+    struct LineSettings
+    {
+        bool valid = false;
+        int baud = 0;          // output speed, bits per second
+        int dataBits = 0;
+        bool parity = false;
+        int stopBits = 0;
+        bool postProcessing = false; // output translated (OPOST), as a terminal does
+        bool crlf = false;           // newline sent as CR LF (ONLCR), part of that translation
+    };
+    LineSettings lineSettings();
+
+    // The television stops reading and the line's buffer towards it is filled up, so that the
+    // program's next write cannot complete. Call after the program's purges: a purge of the
+    // transmit queue would empty part of the fill.
+    void stall();
+    // Throws away everything that waits on the line and reads again.
+    void resume();
+
     // Stops the line with XON/XOFF flow control, as a device that takes no more: every byte the
-    // program writes then waits until it gives up on it. resumeLine() lets bytes through again.
+    // program writes from then on waits until it gives up on it, purges or not. resumeLine() lets
+    // bytes through again.
     void stallLine();
     void resumeLine();
 
 private:
-    int m_master = -1;
-    int m_slave = -1; // kept open so the line stays up while the program opens and closes it
+    qintptr m_master = -1; // the master's descriptor, or the connection to the broker
+    int m_slave = -1;      // kept open so the line stays up while the program opens and closes it
     QString m_slavePath;
     std::vector<Byte> m_timed;
+
+    // With a broker: one command and its answer; the broker's messages as far as they came; data
+    // that arrived while an answer was awaited.
+    QByteArray command(const QByteArray &line);
+    bool receive(std::chrono::milliseconds wait);
+    bool takeMessages(QByteArray &data, QByteArray *reply);
+    QByteArray m_inbox;
+    QByteArray m_unread;
 };

@@ -34,7 +34,8 @@ struct LinkOnPty
     // What reached the television once the link has nothing more to write.
     QByteArray received()
     {
-        QTest::qWaitFor([this] { return link->isIdle(); }, 5000);
+        if (!QTest::qWaitFor([this] { return link->isIdle(); }, 5000))
+            return "(the link never became idle)";
         pty.readUntilQuiet(30ms, 1000ms);
         QByteArray all;
         for (const auto &b : pty.timedBytes())

@@ -71,6 +71,11 @@ void resetClose(int fd)
     ::close(fd);
 }
 
+void orderlyClose(int fd)
+{
+    ::close(fd);
+}
+
 bool closedByServer(int fd)
 {
     pollfd p{fd, POLLIN, 0};

@@ -7,21 +7,42 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace {
+
+int speedInBits(speed_t speed)
+{
+    switch (speed) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 0;
+    }
+}
+
+} // namespace
+
 PtyPair::PtyPair()
 {
     char name[256] = {};
     termios raw{};
     cfmakeraw(&raw);
-    if (::openpty(&m_master, &m_slave, name, &raw, nullptr) != 0) {
-        m_master = m_slave = -1;
+    int master = -1;
+    if (::openpty(&master, &m_slave, name, &raw, nullptr) != 0) {
+        m_slave = -1;
         return;
     }
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_master = master;
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     // Start from a cooked line as a fresh device would be, so tests see what the program changes.
     termios cooked{};
     ::tcgetattr(m_slave, &cooked);
     cooked.c_oflag |= OPOST | ONLCR;
-    cooked.c_cflag = (cooked.c_cflag & ~CSIZE) | CS7 | PARENB;
+    cooked.c_cflag = (cooked.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB;
     ::cfsetospeed(&cooked, B38400);
     ::cfsetispeed(&cooked, B38400);
     ::tcsetattr(m_slave, TCSANOW, &cooked);
@@ -33,7 +54,12 @@ PtyPair::~PtyPair()
     if (m_slave >= 0)
         ::close(m_slave);
     if (m_master >= 0)
-        ::close(m_master);
+        ::close(masterFd());
+}
+
+int PtyPair::masterFd() const
+{
+    return static_cast<int>(m_master);
 }
 
 QByteArray PtyPair::readAvailable()
@@ -41,7 +67,7 @@ QByteArray PtyPair::readAvailable()
     QByteArray out;
     char buf[4096];
     for (;;) {
-        const ssize_t n = ::read(m_master, buf, sizeof buf);
+        const ssize_t n = ::read(masterFd(), buf, sizeof buf);
         if (n <= 0)
             break;
         const auto now = std::chrono::steady_clock::now();
@@ -60,7 +86,7 @@ QByteArray PtyPair::readBytes(int count, std::chrono::milliseconds timeout)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0)
             break;
-        pollfd p{m_master, POLLIN, 0};
+        pollfd p{masterFd(), POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left)) <= 0)
             continue;
         out += readAvailable();
@@ -76,7 +102,7 @@ QByteArray PtyPair::readUntilQuiet(std::chrono::milliseconds quiet, std::chrono:
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0)
             break;
-        pollfd p{m_master, POLLIN, 0};
+        pollfd p{masterFd(), POLLIN, 0};
         const int wait = static_cast<int>(std::min<long long>(left, quiet.count()));
         if (::poll(&p, 1, wait) <= 0)
             break;
@@ -89,21 +115,70 @@ void PtyPair::writeFromTv(const QByteArray &bytes)
 {
     ssize_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(m_master, bytes.constData() + done, bytes.size() - done);
+        const ssize_t n = ::write(masterFd(), bytes.constData() + done, bytes.size() - done);
         if (n <= 0)
             break;
         done += n;
     }
 }
 
+PtyPair::LineSettings PtyPair::lineSettings()
+{
+    LineSettings line;
+    termios tio{};
+    if (m_slave < 0 || ::tcgetattr(m_slave, &tio) != 0)
+        return line;
+    line.valid = true;
+    line.baud = speedInBits(cfgetospeed(&tio));
+    switch (tio.c_cflag & CSIZE) {
+    case CS5: line.dataBits = 5; break;
+    case CS6: line.dataBits = 6; break;
+    case CS7: line.dataBits = 7; break;
+    default: line.dataBits = 8; break;
+    }
+    line.parity = (tio.c_cflag & PARENB) != 0;
+    line.stopBits = (tio.c_cflag & CSTOPB) ? 2 : 1;
+    line.postProcessing = (tio.c_oflag & OPOST) != 0;
+    line.crlf = (tio.c_oflag & ONLCR) != 0;
+    return line;
+}
+
+void PtyPair::stall()
+{
+    // Our own slave end writes into the same queue that the program's writes go to; the master is
+    // simply not read until resume().
+    // The kernel moves a pty's bytes on in the background: the line is full once it stayed full a
+    // while, not when it first refused.
+    const int flags = ::fcntl(m_slave, F_GETFL);
+    ::fcntl(m_slave, F_SETFL, flags | O_NONBLOCK);
+    const QByteArray chunk(256, 'x');
+    for (int refused = 0; refused < 10;) {
+        if (::write(m_slave, chunk.constData(), chunk.size()) > 0) {
+            refused = 0;
+        } else {
+            ++refused;
+            ::usleep(2000);
+        }
+    }
+    ::fcntl(m_slave, F_SETFL, flags);
+}
+
+void PtyPair::resume()
+{
+    char buf[4096];
+    while (::read(masterFd(), buf, sizeof buf) > 0) {
+    }
+    ::tcflush(m_slave, TCOFLUSH);
+}
+
 void PtyPair::stallLine()
 {
     termios tio{};
-    ::tcgetattr(m_master, &tio);
+    ::tcgetattr(masterFd(), &tio);
     tio.c_iflag |= IXON;
     tio.c_cc[VSTOP] = '\x13'; // the pair was made from zeroed characters
     tio.c_cc[VSTART] = '\x11';
-    ::tcsetattr(m_master, TCSANOW, &tio);
+    ::tcsetattr(masterFd(), TCSANOW, &tio);
     writeFromTv(QByteArray(1, '\x13'));
 }
 

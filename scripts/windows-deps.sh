@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the Windows build needs, and only those that are missing.
+#   build   cross-compiling against the SDK (scripts/windows-sdk.sh)
+#   source  building the SDK itself from Debian's source packages
+#   test    running the Windows build under Wine on a private X server (./test.sh --windows)
+set -euo pipefail
+
+packages=()
+for what in "${@:-build}"; do
+  case "$what" in
+    build) packages+=(g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools cmake ninja-build xz-utils) ;;
+    source) packages+=(dpkg-dev patch perl python3) ;;
+    test) packages+=(
+      wine wine64       # the Windows loader and server, and the wine command
+      xvfb xauth        # a private X server for the windows platform plugin
+      g++               # the native pseudo-terminal broker that the Windows tests use
+      procps            # pgrep for the runner's own wineserver check
+    ) ;;
+    smoke) packages+=(x11-apps xdotool imagemagick zip unzip) ;;
+    *) echo "windows-deps.sh: unknown set '$what' (build, source, test, smoke)" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "Run as root, or install: ${missing[*]}" >&2; exit 1; }
+  sudo="sudo"
+fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
