@@ -204,7 +204,7 @@ struct SlowLookup
     std::mutex mutex;
     std::condition_variable released;
     bool open = false;
-    bool findNothing = false;
+    int callsFindingNothing = 0;
     std::atomic<int> calls {0};
 
     void release()
@@ -217,10 +217,10 @@ struct SlowLookup
     static NetworkPort::Resolver resolverFor(const std::shared_ptr<SlowLookup> &lookup)
     {
         return [lookup](const QByteArray &, quint16 port) {
-            ++lookup->calls;
+            const int call = ++lookup->calls;
             std::unique_lock lock(lookup->mutex);
             lookup->released.wait(lock, [&] { return lookup->open; });
-            if (lookup->findNothing)
+            if (call <= lookup->callsFindingNothing)
                 return std::vector<NetSocket::Endpoint> {};
             return NetSocket::resolveLiteral("127.0.0.1", port);
         };
@@ -464,10 +464,18 @@ private slots:
         QVERIFY(!listener.hasPending());
     }
 
+    void peerClosesInTheMiddleOfAFrame_data()
+    {
+        QTest::addColumn<bool>("reset");
+        // After an orderly close the next byte still leaves and is answered with a reset; the one
+        // after it is where a program that lets the system raise SIGPIPE would die.
+        QTest::newRow("orderly close") << false;
+        QTest::newRow("reset") << true;
+    }
     void peerClosesInTheMiddleOfAFrame()
     {
+        QFETCH(bool, reset);
         Listener listener;
-
         NetworkPort port;
         QVERIFY(port.open(listener.address()));
         port.purge();
@@ -475,12 +483,24 @@ private slots:
         QVERIFY(port.writeByte('c', 50ms));
         const int first = listener.accept();
         QCOMPARE(readBytes(first, 2), QByteArray("mc"));
-        listener.closeAccepted(first, true);
+        const int ours = portSideOf(first);
+        QVERIFY(ours >= 0);
+        listener.closeAccepted(first, reset);
+        const auto closeSeen = [&] {
+            pollfd p {ours, POLLIN | POLLRDHUP, 0};
+            return ::poll(&p, 1, 0) == 1;
+        };
+        QTRY_VERIFY(closeSeen());
+
         // The rest of the frame is lost, as on a dead line: no signal, no hang, no new connection.
         const auto start = Clock::now();
-        for (const char byte : QByteArray(" 1 02\r"))
+        for (const char byte : QByteArray(" 1 02\r")) {
             port.writeByte(byte, 50ms);
+            // Let the peer's reset come back before the next byte.
+            std::this_thread::sleep_for(5ms);
+        }
         QVERIFY(Clock::now() - start < 3s);
+        QVERIFY(!listener.hasPending());
         std::this_thread::sleep_for(50ms);
 
         QCOMPARE(sendFrame(port, "ka 1 00").bytesTaken, 8);
@@ -634,21 +654,21 @@ private slots:
         QCOMPARE(lookup->calls.load(), 1);
     }
 
-    void lookupThatFoundNothingIsAskedAgain()
+    void lookupThatFoundNothingLateIsAskedAgain()
     {
         Listener listener;
-
         auto lookup = std::make_shared<SlowLookup>();
-        lookup->findNothing = true;
-        lookup->release();
+        lookup->callsFindingNothing = 1;
         NetworkPort port(SlowLookup::resolverFor(lookup));
         QVERIFY(port.open(QStringLiteral("tcp://tv.example:%1").arg(listener.port())));
+        const int threadsBefore = threadCount();
         QCOMPARE(sendFrame(port, "mc 1 02").bytesTaken, 0);
+        // The lookup answers "no such host" after its frame gave up on it.
+        lookup->release();
+        QTRY_COMPARE(threadCount(), threadsBefore);
         QCOMPARE(lookup->calls.load(), 1);
-        {
-            std::lock_guard lock(lookup->mutex);
-            lookup->findNothing = false;
-        }
+
+        // That answer is old news for the next frame, which asks again (and is answered this time).
         QCOMPARE(sendFrame(port, "mc 1 03").bytesTaken, 8);
         QCOMPARE(lookup->calls.load(), 2);
         QCOMPARE(readBytes(listener.accept(), 8), QByteArray("mc 1 03\r"));
