@@ -1,6 +1,8 @@
 // POSIX serial port: termios on a tty device (a real UART, a USB adapter or a pseudo-terminal).
 #include "serialport.h"
 
+#include "networkport.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -139,5 +141,5 @@ private:
 
 std::unique_ptr<SerialPort> createSerialPort(DeviceMapper mapper)
 {
-    return std::make_unique<PosixSerialPort>(std::move(mapper));
+    return withNetworkAddresses(std::make_unique<PosixSerialPort>(std::move(mapper)));
 }

@@ -180,6 +180,17 @@ void PtyPair::stallLine()
     tio.c_cc[VSTART] = '\x11';
     ::tcsetattr(masterFd(), TCSANOW, &tio);
     writeFromTv(QByteArray(1, '\x13'));
+    // The line discipline takes the stop character in its own time: wait until a probe byte of our
+    // own, written on the slave side, no longer gets through (what did get through is dropped).
+    ::fcntl(m_slave, F_SETFL, ::fcntl(m_slave, F_GETFL) | O_NONBLOCK);
+    for (int i = 0; i < 1000; ++i) {
+        if (::write(m_slave, "", 1) < 0 && errno == EAGAIN)
+            return;
+        ::usleep(1000);
+        char drop[64];
+        while (::read(masterFd(), drop, sizeof drop) > 0) {
+        }
+    }
 }
 
 void PtyPair::resumeLine()

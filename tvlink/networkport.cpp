@@ -1,0 +1,191 @@
+#include "networkport.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+using Clock = std::chrono::steady_clock;
+
+struct NetworkPort::PendingLookup
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::vector<NetSocket::Endpoint> endpoints;
+};
+
+NetworkPort::NetworkPort(Resolver resolver)
+    : m_resolver(resolver ? std::move(resolver) : Resolver(NetSocket::resolve))
+{
+}
+
+NetworkPort::~NetworkPort()
+{
+    NetSocket::close(m_socket);
+}
+
+bool NetworkPort::open(const QString &name)
+{
+    if (m_address)
+        return false;
+    std::optional<NetworkAddress> address = parseNetworkAddress(name);
+    if (!address)
+        return false;
+    m_literalEndpoints = NetSocket::resolveLiteral(address->host, address->port);
+    if (address->bracketed && m_literalEndpoints.empty())
+        return false;
+    m_address = std::move(address);
+    return true;
+}
+
+bool NetworkPort::isOpen() const
+{
+    return m_address.has_value();
+}
+
+void NetworkPort::purge()
+{
+    m_frameGaveUp = false;
+    if (m_socket != NetSocket::kNoSocket && !NetSocket::discardReceived(m_socket))
+        dropConnection();
+}
+
+bool NetworkPort::writeByte(char byte, std::chrono::milliseconds timeout)
+{
+    if (!m_address)
+        return false;
+    if (m_socket == NetSocket::kNoSocket) {
+        // One attempt per frame: a frame's bytes are not worth a bound's wait each.
+        if (m_frameGaveUp)
+            return false;
+        m_socket = connectWithinBound();
+        if (m_socket == NetSocket::kNoSocket) {
+            m_frameGaveUp = true;
+            return false;
+        }
+    }
+    switch (NetSocket::sendByte(m_socket, byte, timeout)) {
+    case NetSocket::SendResult::Sent:
+        return true;
+    case NetSocket::SendResult::TimedOut:
+        return false;
+    case NetSocket::SendResult::Failed:
+        break;
+    }
+    dropConnection();
+    m_frameGaveUp = true;
+    return false;
+}
+
+NetSocket::Handle NetworkPort::connectWithinBound()
+{
+    const auto deadline = Clock::now() + kConnectTimeout;
+    const std::vector<NetSocket::Endpoint> endpoints
+        = m_literalEndpoints.empty() ? lookUpUntil(deadline) : m_literalEndpoints;
+    for (size_t i = 0; i < endpoints.size(); ++i) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            break;
+        // A name may stand for several addresses (IPv6 and IPv4): one that swallows connection
+        // requests must leave time for the others.
+        const auto share = std::max(
+            left / static_cast<std::chrono::milliseconds::rep>(endpoints.size() - i), std::chrono::milliseconds(1));
+        const NetSocket::Handle socket = NetSocket::connectWithin(endpoints[i], share);
+        if (socket != NetSocket::kNoSocket)
+            return socket;
+    }
+    return NetSocket::kNoSocket;
+}
+
+std::vector<NetSocket::Endpoint> NetworkPort::lookUpUntil(Clock::time_point deadline)
+{
+    if (m_lookup) {
+        // A lookup that finished after its frame gave up is used when it found something; one that
+        // found nothing is not the answer for this frame, which asks again.
+        bool foundNothing = false;
+        {
+            std::lock_guard lock(m_lookup->mutex);
+            foundNothing = m_lookup->done && m_lookup->endpoints.empty();
+        }
+        if (foundNothing)
+            m_lookup.reset();
+    }
+    if (!m_lookup) {
+        auto lookup = std::make_shared<PendingLookup>();
+        try {
+            std::thread([lookup, resolve = m_resolver, host = m_address->host, port = m_address->port] {
+                std::vector<NetSocket::Endpoint> found = resolve(host, port);
+                std::lock_guard lock(lookup->mutex);
+                lookup->endpoints = std::move(found);
+                lookup->done = true;
+                lookup->finished.notify_all();
+            }).detach();
+        } catch (const std::system_error &) {
+            return {};
+        }
+        m_lookup = std::move(lookup);
+    }
+    std::unique_lock lock(m_lookup->mutex);
+    if (!m_lookup->finished.wait_until(lock, deadline, [this] { return m_lookup->done; }))
+        return {};
+    std::vector<NetSocket::Endpoint> endpoints = std::move(m_lookup->endpoints);
+    lock.unlock();
+    m_lookup.reset();
+    return endpoints;
+}
+
+void NetworkPort::dropConnection()
+{
+    NetSocket::close(m_socket);
+    m_socket = NetSocket::kNoSocket;
+}
+
+namespace {
+
+// Picks the kind of port from the text it is opened with, which the factory does not know yet.
+class PortChosenByName final : public SerialPort
+{
+public:
+    explicit PortChosenByName(std::unique_ptr<SerialPort> devicePort)
+        : m_device(std::move(devicePort))
+    {
+    }
+
+    bool open(const QString &name) override
+    {
+        if (m_chosen && m_chosen->isOpen())
+            return false;
+        if (isNetworkPortName(name)) {
+            if (!m_network)
+                m_network = std::make_unique<NetworkPort>();
+            m_chosen = m_network.get();
+        } else {
+            m_chosen = m_device.get();
+        }
+        return m_chosen && m_chosen->open(name);
+    }
+    bool isOpen() const override { return m_chosen && m_chosen->isOpen(); }
+    void purge() override
+    {
+        if (m_chosen)
+            m_chosen->purge();
+    }
+    bool writeByte(char byte, std::chrono::milliseconds timeout) override
+    {
+        return m_chosen && m_chosen->writeByte(byte, timeout);
+    }
+
+private:
+    std::unique_ptr<SerialPort> m_device;
+    std::unique_ptr<SerialPort> m_network;
+    SerialPort *m_chosen = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<SerialPort> withNetworkAddresses(std::unique_ptr<SerialPort> devicePort)
+{
+    return std::make_unique<PortChosenByName>(std::move(devicePort));
+}
