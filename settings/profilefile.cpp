@@ -1,9 +1,10 @@
 #include "settings/profilefile.h"
 
+#include "settings/filereplace.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 
 namespace {
 
@@ -39,21 +40,26 @@ struct Line
     qsizetype next = 0;    // first byte of the following line
 };
 
+// A line ends at CR LF, at LF or at a lone CR, as the profile functions see it: a file written by
+// another editor, or moved between systems, keeps its keys whatever its line ends.
 QList<Line> splitLines(const QByteArray &data)
 {
     QList<Line> lines;
     qsizetype pos = 0;
-    while (pos < data.size()) {
-        qsizetype nl = data.indexOf('\n', pos);
+    const qsizetype size = data.size();
+    while (pos < size) {
         Line line;
         line.begin = pos;
-        if (nl < 0) {
-            line.end = data.size();
-            line.next = data.size();
-        } else {
-            line.end = (nl > pos && data[nl - 1] == '\r') ? nl - 1 : nl;
-            line.next = nl + 1;
-        }
+        qsizetype end = pos;
+        while (end < size && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        line.end = end;
+        if (end == size)
+            line.next = size;
+        else if (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n')
+            line.next = end + 2;
+        else
+            line.next = end + 1;
         lines.append(line);
         pos = line.next;
     }
@@ -150,7 +156,7 @@ void setEntry(QByteArray &data, const QString &section, const QString &key, cons
     } else {
         QByteArray block;
         if (!data.isEmpty()) {
-            if (!data.endsWith('\n'))
+            if (!data.endsWith('\n') && !data.endsWith('\r'))
                 block += "\r\n";
             block += "\r\n";
         }
@@ -184,7 +190,11 @@ QString ProfileFile::readString(const QString &section, const QString &key, cons
     const auto value = lookup(section, key);
     if (!value)
         return def;
-    return value->left(kMaxText);
+    if (value->size() <= kMaxText)
+        return *value;
+    // Cut before a character that does not fit whole: never half of a surrogate pair.
+    const qsizetype cut = value->at(kMaxText - 1).isHighSurrogate() ? kMaxText - 1 : kMaxText;
+    return value->left(cut);
 }
 
 std::optional<qint32> ProfileFile::parseInteger(const QString &text)
@@ -261,27 +271,21 @@ bool ProfileFile::writeString(const QString &section, const QString &key, const 
 
 bool ProfileFile::writeEntries(const QString &section, const QList<Entry> &entries)
 {
-    const QFileInfo info(m_path);
+    const QFileInfo info(FileReplace::resolvedTarget(m_path));
     // A file that exists but may not be written is refused, as the profile functions do; the atomic
     // replacement below would otherwise get past its read-only mark.
     if (info.exists() && (!info.isFile() || !info.isWritable()))
         return false;
 
-    QByteArray data = readAll(m_path);
-    if (info.exists() && data.size() != info.size())
-        return false; // could not read all that is there: never overwrite it blindly
-
-    for (const auto &[key, value] : entries)
-        setEntry(data, section, key, value);
-
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(data) != data.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return FileReplace::replace(m_path, [&]() -> std::optional<QByteArray> {
+        QByteArray data = readAll(m_path);
+        const QFileInfo now(info.absoluteFilePath());
+        if (now.exists() && data.size() != now.size())
+            return std::nullopt; // could not read all that is there: never overwrite it blindly
+        for (const auto &[key, value] : entries)
+            setEntry(data, section, key, value);
+        return data;
+    });
 }
 
 bool ProfileFile::writeInteger(const QString &section, const QString &key, qint32 value)

@@ -1,7 +1,10 @@
 // The settings file's read and write rules, on real files in a private folder.
 #include "settings/profilefile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -110,6 +113,10 @@ private slots:
         QTest::newRow("binary garbage around") << QByteArray("\x00\xff\xfe garbage\r\n[RC]\r\n\x01\x02=\x03\r\nEd1=8\r\n", 32)
                                               << QStringLiteral("8");
         QTest::newRow("no line end at the end") << QByteArray("[RC]\r\nEd1=6") << QStringLiteral("6");
+        QTest::newRow("lone CR line ends") << QByteArray("[RC]\rIP=x\rEd1=4\r") << QStringLiteral("4");
+        QTest::newRow("CR, LF and CRLF mixed") << QByteArray("[RC]\rIP=x\nCB1=y\r\nEd1=5") << QStringLiteral("5");
+        QTest::newRow("CR ends the section line") << QByteArray("[Other]\rEd1=1\r[RC]\rEd1=2\r") << QStringLiteral("2");
+        QTest::newRow("LF CR is two line ends") << QByteArray("[RC]\n\rEd1=3\n\r") << QStringLiteral("3");
     }
     void readString()
     {
@@ -134,6 +141,23 @@ private slots:
         const ProfileFile ini(write("[RC]\r\nIP=" + QByteArray(length, 'a') + "\r\nEd1=2\r\n"));
         QCOMPARE(ini.readString(QStringLiteral("RC"), QStringLiteral("IP"), {}).size(), expected);
         QCOMPARE(ini.readString(QStringLiteral("RC"), QStringLiteral("Ed1"), {}), QStringLiteral("2"));
+    }
+
+    // A cut never splits a character: a value of 1,100 characters outside the basic plane (each a
+    // surrogate pair) keeps 1,023 whole ones, not 1,023 and a half.
+    void longTextIsCutBeforeASurrogatePair()
+    {
+        QString emoji;
+        for (int i = 0; i < 1100; ++i)
+            emoji += QString::fromUcs4(U"\U0001F4FA"); // a television set
+        const ProfileFile ini(write("[RC]\r\nIP=" + emoji.toLocal8Bit() + "\r\n"));
+        const QString value = ini.readString(QStringLiteral("RC"), QStringLiteral("IP"), {});
+        QCOMPARE(value.size(), 2046);
+        QVERIFY(!value.back().isHighSurrogate());
+        QCOMPARE(value, emoji.left(2046));
+        // Ordinary text still keeps its 2047 characters.
+        const ProfileFile plain(write("[RC]\r\nIP=x" + emoji.toLocal8Bit() + "\r\n"));
+        QCOMPARE(plain.readString(QStringLiteral("RC"), QStringLiteral("IP"), {}).size(), 2047);
     }
 
     void missingFileGivesDefaultsAndCreatesNothing()
@@ -184,6 +208,48 @@ private slots:
                                               "\r\n"
                                               "[Tail]\r\n"
                                               "x=\xff\xfe\r\n"));
+    }
+
+    // The file's own line ends stay as they are; only the program's new lines are CR LF.
+    void rewriteKeepsLoneCarriageReturns()
+    {
+        ProfileFile ini(write("[RC]\rEd1=1\rIP=x\r"));
+        QVERIFY(ini.writeEntries(QStringLiteral("RC"), {{QStringLiteral("Ed1"), QStringLiteral("2")},
+                                                        {QStringLiteral("Left"), QStringLiteral("940")}}));
+        QCOMPARE(read(ini.path()), QByteArray("[RC]\rEd1=2\rIP=x\rLeft=940\r\n"));
+        ProfileFile other(write("[Other]\rA=1\r"));
+        QVERIFY(other.writeString(QStringLiteral("RC"), QStringLiteral("Ed1"), QStringLiteral("3")));
+        QCOMPARE(read(other.path()), QByteArray("[Other]\rA=1\r\r\n[RC]\r\nEd1=3\r\n"));
+    }
+
+    // A link is followed as the system's file calls follow it: the file it names is written, and
+    // the link stays a link.
+    void symbolicLinkIsFollowed_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("to a file") << true;
+        QTest::newRow("to a file not there yet") << false;
+    }
+    void symbolicLinkIsFollowed()
+    {
+        QFETCH(bool, targetExists);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
+        const QString target = dir.filePath(QStringLiteral("real/settings.ini"));
+        const QString link = dir.filePath(QStringLiteral("Tv.ini"));
+        if (targetExists) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[RC]\r\nTop=1\r\n");
+        }
+        QVERIFY(QFile::link(target, link));
+        ProfileFile ini(link);
+        QVERIFY(ini.writeString(QStringLiteral("RC"), QStringLiteral("Ed1"), QStringLiteral("6")));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+        QCOMPARE(read(target), targetExists ? QByteArray("[RC]\r\nTop=1\r\nEd1=6\r\n") : QByteArray("[RC]\r\nEd1=6\r\n"));
+        QCOMPARE(ini.readString(QStringLiteral("RC"), QStringLiteral("Ed1"), {}), QStringLiteral("6"));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::Files), QStringList{QStringLiteral("settings.ini")});
     }
 
     void sectionAddedAfterForeignContent()

@@ -1,11 +1,14 @@
 // The ten settings as a whole, and the stored form of a colour.
 #include "settings/colorvalue.h"
+#include "settings/filereplace.h"
 #include "settings/profilefile.h"
 #include "settings/settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,9 +18,9 @@ class TestSettings : public QObject
 
     QTemporaryDir m_dir;
     QString path() const { return m_dir.filePath(QStringLiteral("Tv.ini")); }
-    QByteArray contents() const
+    QByteArray contents(const QString &at = {}) const
     {
-        QFile f(path());
+        QFile f(at.isEmpty() ? path() : at);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
@@ -133,6 +136,74 @@ private slots:
         QCOMPARE(back.networkColor, s.networkColor);
         QCOMPARE(back.serverAddress, s.serverAddress);
         QCOMPARE(back.stayOnTop, s.stayOnTop);
+    }
+
+    // Killed at any moment of its saves, a program leaves either the one set of settings or the
+    // other, all ten keys of it, and at most one temporary file beside it.
+    void killDuringSavesLeavesOneWholeSet()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tv.ini"));
+        const Settings a;
+        QRandomGenerator random(20261216);
+        for (int run = 0; run < 30; ++run) {
+            QProcess saver;
+            saver.start(QStringLiteral(LG_SETTINGS_SAVER), {path});
+            QVERIFY(saver.waitForReadyRead(10000));
+            QTest::qSleep(int(random.bounded(1, 30)));
+            saver.kill();
+            QVERIFY(saver.waitForFinished(10000));
+
+            ProfileFile file(path);
+            const Settings s = Settings::read(file);
+            const bool isA = s.left == a.left && s.top == a.top && s.setId == a.setId && s.port == a.port
+                             && s.network == a.network && s.networkColor == a.networkColor
+                             && s.setupColor == a.setupColor && s.timerColor == a.timerColor
+                             && s.serverAddress == a.serverAddress && s.stayOnTop == a.stayOnTop;
+            const bool isB = s.left == -1200 && s.top == 30000 && s.setId == QStringLiteral("27")
+                             && s.port == QStringLiteral("/dev/serial/by-id/usb-some-adapter-port0") && s.network
+                             && s.networkColor == 0x123456 && s.setupColor == 0x654321 && s.timerColor == 0
+                             && s.serverAddress == QStringLiteral("tv-room.example") && s.stayOnTop;
+            QVERIFY2(isA || isB, contents(path).constData());
+            const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+            QVERIFY2(files.size() <= 2, qPrintable(files.join(u' ')));
+        }
+    }
+
+    // A save leaves nothing beside the file. A leftover of a process that is gone is no obstacle and
+    // goes with the next save; one of a process that still runs (saving right now) is left alone.
+    void temporaryFilesOfOtherProcesses()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Tv.ini"));
+        // A process that has ended, and one that runs until it is killed.
+        QProcess ended;
+        ended.start(QStringLiteral(LG_SETTINGS_SAVER), {});
+        QVERIFY(ended.waitForStarted());
+        const qint64 gone = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        QProcess running;
+        running.start(QStringLiteral(LG_SETTINGS_SAVER), {dir.filePath(QStringLiteral("other.ini"))});
+        QVERIFY(running.waitForReadyRead(10000));
+        const QString leftover = FileReplace::temporaryPathFor(file, gone);
+        const QString underWay = FileReplace::temporaryPathFor(file, running.processId());
+        for (const QString &path : {leftover, underWay}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[RC]\r\nLeft=1"); // half a file
+        }
+
+        ProfileFile ini(file);
+        QVERIFY(ini.writeString(Settings::kSection, QStringLiteral("Ed1"), QStringLiteral("4")));
+        QCOMPARE(contents(file), QByteArray("[RC]\r\nEd1=4\r\n"));
+        QVERIFY(!QFile::exists(leftover));
+        QVERIFY(QFile::exists(underWay));
+
+        running.kill();
+        QVERIFY(running.waitForFinished());
+        QVERIFY(ini.writeString(Settings::kSection, QStringLiteral("Ed1"), QStringLiteral("5")));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("Tv.ini*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Tv.ini")});
     }
 
     void unwritableFileIsLeftAsItWas()
