@@ -2,6 +2,8 @@
 # Installs what is missing, builds everything into build/ and runs every test headless.
 #   ./test.sh --windows   the same for the Windows build: cross-built into build-win/ and run under
 #                         Wine on a private X server and prefix (tests/wine/session.sh)
+#   ./test.sh --sanitize  every test built with the address and undefined-behaviour sanitizers,
+#                         in build-sanitize/
 # Other arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -29,6 +31,17 @@ if [ "${1:-}" = "--windows" ]; then
   exit
 fi
 scripts/deps.sh
+if [ "${1:-}" = "--sanitize" ]; then
+  shift
+  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLG_SANITIZE=address,undefined \
+    -DLG_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-sanitize
+  cd build-sanitize
+  # Leaks are not looked for: the font configuration and Qt keep caches for the life of the process.
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure "$@"
+  exit
+fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 cd build

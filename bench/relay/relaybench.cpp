@@ -3,10 +3,15 @@
 //     pty, for our Server (a WindowFixture window with "Server" clicked) and for
 //     `socat TCP-LISTEN:<port>,reuseaddr,fork FILE:<pty slave>,raw`, measured alternately the same way;
 //  2. burst: many clients, each sending one 7-byte command, against the pace of the line
-//     (frame + 50 ms pause); every frame checked, peak memory growth sampled.
+//     (frame + 50 ms pause); every frame checked, peak memory growth sampled;
+//  3. slow senders: 200 connections sending one byte a second while one more client sends a
+//     command every two seconds: that client's latency to its frame's carriage return on the pty,
+//     against one frame per active connection plus one second, and the peak memory growth;
+//  4. hostile peers, peak memory growth each: 2,000 idle connections; 1,000 connections sending a
+//     byte every 0.4 s; one client sending 50 MB as fast as it can.
 // All traffic is on 127.0.0.1; the window's serial port is a pseudo-terminal.
 //
-//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_relay [runs=100] [burst clients=500]
+//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_relay [runs=100] [burst clients=500] [sections=1234]
 #include "windowfixture.h"
 #include "../stats.h"
 #include "loopback.h"
@@ -17,11 +22,13 @@
 #include "tvlink/seriallink.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 
 #include <algorithm>
+#include <cmath>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -133,6 +140,7 @@ void whileServing(QApplication &app, const std::function<void()> &work)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const QByteArray sections = argc > 3 ? QByteArray(argv[3]) : QByteArray("1234");
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
     const int burst = argc > 2 ? std::max(1, atoi(argv[2])) : 500;
 
@@ -325,7 +333,234 @@ int main(int argc, char **argv)
                     rssBefore, rssPeak.load());
     };
 
-    runBurst("backlog 128");
+    if (sections.contains('2'))
+        runBurst("backlog 128");
+
+    // ---- 3. Slow senders and one more client --------------------------------------------------
+    // A television that reads all the time and notes when each carriage return came, and what
+    // the frame before it was.
+    struct Television
+    {
+        explicit Television(int master)
+            : m_master(master)
+            , m_thread([this] { run(); })
+        {
+        }
+        ~Television()
+        {
+            stop = true;
+            m_thread.join();
+        }
+        std::vector<std::pair<QByteArray, Clock::time_point>> frames()
+        {
+            std::lock_guard lock(mutex);
+            return m_frames;
+        }
+        std::atomic<bool> stop{false};
+        std::mutex mutex;
+
+    private:
+        void run()
+        {
+            QByteArray partial;
+            char buffer[65536];
+            while (!stop) {
+                pollfd p{m_master, POLLIN, 0};
+                if (::poll(&p, 1, 20) <= 0)
+                    continue;
+                const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+                const auto now = Clock::now();
+                std::lock_guard lock(mutex);
+                for (ssize_t k = 0; k < n; ++k) {
+                    if (buffer[k] == '\r') {
+                        m_frames.emplace_back(partial, now);
+                        partial.clear();
+                    } else if (partial.size() < 64) {
+                        partial.append(buffer[k]);
+                    }
+                }
+            }
+        }
+        int m_master;
+        std::vector<std::pair<QByteArray, Clock::time_point>> m_frames;
+        std::thread m_thread;
+    };
+
+    // Peak resident memory while `work` runs, in KiB above what it was before.
+    const auto peakGrowth = [](const std::function<void()> &work) {
+        const long before = rssKiB();
+        std::atomic<long> peak{before};
+        std::atomic<bool> done{false};
+        std::thread sampler([&] {
+            while (!done) {
+                peak = std::max(peak.load(), rssKiB());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        work();
+        done = true;
+        sampler.join();
+        return peak.load() - before;
+    };
+    // Every connection of the server closed, the link's queue empty: the next section starts clean.
+    const auto settle = [&] {
+        relayServer(w)->close();
+        relayServer(w)->open();
+        QElapsedTimer t;
+        t.start();
+        while ((!w.link().isIdle() || relayServer(w)->connectionCount() > 0) && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        fixture.pty.readAvailable();
+    };
+
+    if (sections.contains('3')) {
+        settle();
+        constexpr int kSlow = 200;
+        constexpr int kCommands = 10;
+        std::vector<double> waits;
+        long growth = 0;
+        whileServing(app, [&] {
+            Television tv(fixture.pty.masterFd());
+            growth = peakGrowth([&] {
+                std::atomic<bool> stop{false};
+                std::vector<std::thread> slow;
+                for (int t = 0; t < 4; ++t) {
+                    slow.emplace_back([&, t] {
+                        std::vector<int> fds;
+                        for (int i = t; i < kSlow; i += 4)
+                            fds.push_back(connectBlocking(ourPort));
+                        // One byte a second on each connection, spread over the second.
+                        while (!stop) {
+                            for (int fd : fds) {
+                                if (stop)
+                                    break;
+                                if (fd >= 0)
+                                    ::send(fd, "s", 1, MSG_NOSIGNAL);
+                                std::this_thread::sleep_for(std::chrono::milliseconds(1000 * 4 / kSlow));
+                            }
+                        }
+                        for (int fd : fds)
+                            ::close(fd);
+                    });
+                }
+                std::this_thread::sleep_for(std::chrono::seconds(12)); // every connection busy
+                std::vector<std::pair<QByteArray, Clock::time_point>> sent;
+                for (int i = 0; i < kCommands; ++i) {
+                    const QByteArray text = QByteArray("mc 1 ") + QByteArray::number(10 + i);
+                    const auto at = Clock::now();
+                    const int fd = connectBlocking(ourPort);
+                    if (fd >= 0) {
+                        sendAll(fd, text.constData(), static_cast<size_t>(text.size()));
+                        ::close(fd);
+                    }
+                    sent.emplace_back(text, at);
+                    std::this_thread::sleep_for(std::chrono::seconds(2));
+                }
+                // Until the last command is out (at most a minute more).
+                const auto deadline = Clock::now() + std::chrono::seconds(60);
+                while (Clock::now() < deadline) {
+                    const auto frames = tv.frames();
+                    if (std::any_of(frames.begin(), frames.end(), [&](const auto &f) { return f.first == sent.back().first; }))
+                        break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                const auto frames = tv.frames();
+                for (const auto &[text, at] : sent) {
+                    const auto it = std::find_if(frames.begin(), frames.end(), [&](const auto &f) { return f.first == text; });
+                    if (it != frames.end())
+                        waits.push_back(ms(it->second - at));
+                }
+                stop = true;
+                for (std::thread &t : slow)
+                    t.join();
+            });
+        });
+        // What the goal allows: one frame of each slow connection, as long as it takes on the line
+        // (the bytes one connection gathers between its turns: about as many as seconds in a turn),
+        // and one second.
+        const double turn = kSlow * SerialLink::lineTime(0).count() / 1000.0;
+        const double bytesPerTurn = std::ceil(turn / 1000.0);
+        const double goal = kSlow * SerialLink::lineTime(static_cast<qint64>(bytesPerTurn)).count() / 1000.0 + 1000.0;
+        std::printf("%d connections sending a byte a second, one more client sending a command every 2 s\n", kSlow);
+        if (waits.empty()) {
+            std::printf("  no command of the client came through\n");
+        } else {
+            std::printf("  client's commands out %zu of %d: latency to the carriage return median %.0f ms, worst %.0f ms\n",
+                        waits.size(), kCommands, median(waits), *std::max_element(waits.begin(), waits.end()));
+            std::printf("  goal: worst <= %d frames of %.0f bytes at 9600 baud and 50 ms each, plus 1 s = %.0f ms: %s\n", kSlow,
+                        bytesPerTurn, goal, *std::max_element(waits.begin(), waits.end()) <= goal ? "met" : "NOT met");
+        }
+        std::printf("  peak memory growth %.2f MiB (goal < 20 MiB)\n", growth / 1024.0);
+    }
+
+    // ---- 4. Hostile peers: memory --------------------------------------------------------------
+    if (sections.contains('4')) {
+        settle();
+        long idle = 0;
+        whileServing(app, [&] {
+            idle = peakGrowth([&] {
+                std::vector<int> fds;
+                for (int i = 0; i < 2000; ++i)
+                    fds.push_back(connectBlocking(ourPort));
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                for (int fd : fds)
+                    ::close(fd);
+            });
+        });
+        std::printf("2,000 idle connections: peak memory growth %.2f MiB\n", idle / 1024.0);
+
+        settle();
+        long slowGrowth = 0;
+        whileServing(app, [&] {
+            Television tv(fixture.pty.masterFd());
+            slowGrowth = peakGrowth([&] {
+                std::atomic<bool> stop{false};
+                std::vector<std::thread> senders;
+                for (int t = 0; t < 4; ++t) {
+                    senders.emplace_back([&, t] {
+                        std::vector<int> fds;
+                        for (int i = t; i < 1000; i += 4)
+                            fds.push_back(connectBlocking(ourPort));
+                        const auto end = Clock::now() + std::chrono::seconds(20);
+                        while (Clock::now() < end) {
+                            for (int fd : fds)
+                                if (fd >= 0)
+                                    ::send(fd, "b", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                        }
+                        for (int fd : fds)
+                            ::close(fd);
+                    });
+                }
+                for (std::thread &t : senders)
+                    t.join();
+            });
+        });
+        std::printf("1,000 connections sending a byte every 0.4 s for 20 s: peak memory growth %.2f MiB\n",
+                    slowGrowth / 1024.0);
+
+        settle();
+        long bulk = 0;
+        whileServing(app, [&] {
+            Television tv(fixture.pty.masterFd());
+            bulk = peakGrowth([&] {
+                const QByteArray chunk(1024 * 1024, 'z');
+                const int fd = connectBlocking(ourPort);
+                std::atomic<bool> done{false};
+                std::thread sender([&] {
+                    for (int i = 0; i < 50 && fd >= 0 && !done; ++i)
+                        if (!sendAll(fd, chunk.constData(), static_cast<size_t>(chunk.size())))
+                            break;
+                });
+                std::this_thread::sleep_for(std::chrono::seconds(15));
+                done = true;
+                ::shutdown(fd, SHUT_RDWR); // the sender, held back by the line, gives up
+                sender.join();
+                ::close(fd);
+            });
+        });
+        std::printf("one client sending 50 MB as fast as it can, for 15 s: peak memory growth %.2f MiB\n", bulk / 1024.0);
+    }
     std::printf("error boxes %lld\n", static_cast<long long>(fixture.errors.size()));
     return 0;
 }
