@@ -11,9 +11,11 @@
 #include "widgets/gradientradiobutton.h"
 #include "relay/relayapi.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -142,6 +144,9 @@ private slots:
     void portTakenGivesBindError();
     void refusedConnectionGivesAsynchronousError();
     void resetBurstShowsOneBoxAtATime();
+    void framesGoOnWhileAnErrorBoxIsOpen();
+    void closeUnderAFloodStopsTheRelayFirst();
+    void closeOnAStalledLineWithARelayFrameIsBounded();
 };
 
 void TestRelay::networkTickShowsPanelOnly()
@@ -679,6 +684,129 @@ void TestRelay::resetBurstShowsOneBoxAtATime()
     QTest::qWait(100);
     QCOMPARE(boxes().size(), 0);
     QVERIFY(!ErrorBox::isOpen());
+}
+
+namespace {
+
+QList<QMessageBox *> openBoxes()
+{
+    QList<QMessageBox *> open;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible())
+            open.append(box);
+    }
+    return open;
+}
+
+} // namespace
+
+// A box on the screen holds nobody up: the frame on the line finishes, and frames asked for while
+// the box is open (relay reads, the schedule, channel entry) go out behind it.
+void TestRelay::framesGoOnWhileAnErrorBoxIsOpen()
+{
+    const quint16 port = freePort();
+    WindowFixture f({}, port);
+    MainWindow &w = f.create();
+    tickNetwork(w);
+    serverRadio(w)->click();
+    ErrorBox::setPresenter({});
+    Line line(f);
+
+    // A long frame on its way, and a peer's reset that opens the box while it is written.
+    const QByteArray longFrame(1000, 'L');
+    const int bulk = connectTo(port);
+    QVERIFY(sendAll(bulk, longFrame));
+    const int resetter = connectTo(port);
+    QVERIFY(sendAll(resetter, "rs"));
+    QTRY_COMPARE(relayServer(w)->connectionCount(), 2);
+    resetClose(resetter);
+    QTRY_COMPARE(openBoxes().size(), 1);
+
+    // While it stays open: another client, the schedule and channel entry.
+    const int other = connectTo(port);
+    QVERIFY(sendAll(other, "mc 1 03"));
+    ::close(other);
+    onTvCheck(w)->setChecked(true);
+    f.clock = QDateTime(QDate(2026, 1, 1), QTime(0, 0, 10));
+    timerPanel(w)->onScheduleTick();
+    channelDigits(w)->setText(QStringLiteral("5"));
+    remotePage(w)->onChannelTick();
+
+    QTRY_VERIFY(line().contains("mc 1 03\r") && line().contains("ka 1 01\r") && line().contains("ma 1 00 05 00\r"));
+    QVERIFY(line().contains(longFrame + '\r'));
+    QVERIFY(line().contains("rs\r"));
+    QCOMPARE(openBoxes().size(), 1); // nobody has answered it yet
+    QCOMPARE(openBoxes().at(0)->text(), QStringLiteral("Asynchronous socket error 10054."));
+    openBoxes().at(0)->accept();
+    ::close(bulk);
+    QTRY_VERIFY(!ErrorBox::isOpen());
+}
+
+// Closing during a flood stops the server before anything else: no new connection, no more reads;
+// relay frames not yet started are dropped; the closing frames come last on the line, the settings
+// are saved, and the window goes.
+void TestRelay::closeUnderAFloodStopsTheRelayFirst()
+{
+    const quint16 port = freePort();
+    WindowFixture f({}, port);
+    MainWindow &w = f.create();
+    tickNetwork(w);
+    serverRadio(w)->click();
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> flooders;
+    for (int t = 0; t < 4; ++t) {
+        flooders.emplace_back([&] {
+            while (!stop) {
+                const int fd = connectTo(port, Connect::Blocking);
+                if (fd < 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    continue;
+                }
+                sendAll(fd, "flood");
+                ::close(fd);
+            }
+        });
+    }
+    QTRY_VERIFY(w.link().queuedFrames() > 3);
+    w.show();
+    w.close();
+    QVERIFY(!relayServer(w)->isListening());
+    QCOMPARE(relayServer(w)->connectionCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
+    stop = true;
+    for (std::thread &t : flooders)
+        t.join();
+    const QByteArray onLine = f.serialBytes();
+    QVERIFY2(onLine.endsWith("km 1 FF\rkl 1 FF\r"), onLine.right(80).constData());
+    // Frames of the flood before the close, at most the one on the line and what the queue held.
+    QVERIFY(onLine.count("flood\r") <= 30);
+    QVERIFY(!f.iniContents().isEmpty());
+    QVERIFY(!listening(port));
+}
+
+// On a stalled line a big relay frame costs a time-out a byte; closing does not wait for all of
+// them: the frame ends at its next lost byte, and the closing frames' own time-outs follow.
+void TestRelay::closeOnAStalledLineWithARelayFrameIsBounded()
+{
+    const quint16 port = freePort();
+    WindowFixture f({}, port);
+    MainWindow &w = f.create();
+    tickNetwork(w);
+    serverRadio(w)->click();
+    f.pty.stallLine();
+    const int fd = connectTo(port);
+    QVERIFY(sendAll(fd, QByteArray(1000, 'x'))); // fifty seconds of time-outs
+    ::close(fd);
+    QTRY_VERIFY(!w.link().isIdle());
+    QTest::qWait(200);
+    QElapsedTimer closing;
+    closing.start();
+    w.show();
+    w.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
+    // Sixteen bytes of the closing frames and a byte or two of the relay frame, 50 ms each.
+    QVERIFY2(closing.elapsed() < 3000, QByteArray::number(closing.elapsed()));
+    QVERIFY(!f.iniContents().isEmpty());
 }
 
 QTEST_MAIN(TestRelay)
