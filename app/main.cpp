@@ -3,13 +3,25 @@
 
 #include "remote/picturedecoder.h"
 #include "schedule/powercontrol.h"
+#include "settings/settingslocation.h"
 
 #include <QApplication>
+#include <QDir>
 
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 int main(int argc, char *argv[])
 {
+    // For support: where this copy keeps its settings, without opening a window.
+    if (argc == 2 && std::strcmp(argv[1], "--settings-path") == 0) {
+        QCoreApplication core(argc, argv);
+        const SettingsLocation where = SettingsLocation::forProgram(QCoreApplication::applicationFilePath());
+        std::printf("%s\n", qPrintable(QDir::toNativeSeparators(where.writePath)));
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+
     configureProcessMemory();
     // The font configuration and the remote picture need no display: a second thread prepares them
     // while QApplication connects to the window system, and the window finds both ready.

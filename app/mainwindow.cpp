@@ -5,7 +5,6 @@
 #include "app/schedulepanel.h"
 
 #include "settings/colorvalue.h"
-#include "settings/profilefile.h"
 #include "settings/settings.h"
 #include "tvlink/commands.h"
 #include "tvlink/seriallink.h"
@@ -16,6 +15,7 @@
 #include "widgets/look.h"
 #include "widgets/pagecontrol.h"
 #include "widgets/roundedpanel.h"
+#include "widgets/windowplacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QWindow>
 
 namespace {
@@ -45,6 +46,18 @@ QColor toColor(qint32 stored)
 qint32 fromColor(const QColor &colour)
 {
     return ColorValue::fromRgb(colour.rgb());
+}
+
+QList<QRect> screenGeometries()
+{
+    QList<QRect> screens;
+    if (QScreen *primary = QGuiApplication::primaryScreen())
+        screens.append(primary->geometry());
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            screens.append(screen->geometry());
+    }
+    return screens;
 }
 
 } // namespace
@@ -87,7 +100,8 @@ MainWindow::MainWindow(MainWindowEnvironment environment, QWidget *parent)
 
     // Start-up: the settings into the controls, the network controls in line with the restored
     // tick, then the port that the settings named.
-    m_settingsFile = std::make_unique<ProfileFile>(settingsPath());
+    m_settingsLocation = m_env.settingsLocation ? m_env.settingsLocation(m_env.exePath)
+                                                : SettingsLocation::forProgram(m_env.exePath);
     restoreSettings();
     m_networkPanel->applyNetworkTick();
     m_link->open(m_portCombo->currentText());
@@ -98,11 +112,6 @@ MainWindow::~MainWindow()
 {
     // The parts first: they use the link, which goes with the window's members.
     delete m_pages;
-}
-
-QString MainWindow::settingsPath() const
-{
-    return QFileInfo(m_env.exePath).absoluteDir().filePath(Settings::kFileName);
 }
 
 void MainWindow::createSetupPage()
@@ -167,8 +176,12 @@ void MainWindow::restoreSettings()
     // Applied in the file's order, each as a user's change would be: a Set ID or server address
     // that differs from the field's text raises the field's change handler, a ticked "Stay on Top"
     // its click; the "Network" tick raises nothing.
-    const Settings s = Settings::read(*m_settingsFile);
-    move(s.left, s.top);
+    const Settings s = Settings::load(m_settingsLocation);
+    // A place on a screen that is gone (a second monitor unplugged) would leave the window where
+    // nobody can reach it; the window's frame is not known before it is shown, so the client area
+    // stands for it.
+    const QList<QRect> screens = m_env.screens ? m_env.screens() : screenGeometries();
+    move(WindowPlacement::reachable(QPoint(s.left, s.top), size(), screens, QPoint(Settings().left, Settings().top)));
     m_setIdEdit->setText(s.setId);
     m_portCombo->setEditText(s.port);
     m_networkPanel->setNetworkTicked(s.network);
@@ -270,11 +283,11 @@ void MainWindow::finishClosing()
         m_closing = Closing::Done;
         close();
     };
-    if (currentSettings().write(*m_settingsFile)) {
+    if (currentSettings().save(m_settingsLocation)) {
         letGo();
         return;
     }
     // The settings of this run are lost, but the user is told and the program still ends.
-    ErrorBox::show(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(m_settingsFile->path())), this,
-                   letGo);
+    ErrorBox::show(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(m_settingsLocation.writePath)),
+                   this, letGo);
 }

@@ -15,6 +15,7 @@
 // the event loop, so no handler ever runs inside another; error boxes and the colour chooser are
 // modal but do not block their caller either.
 
+#include "settings/settingslocation.h"
 #include "tvlink/serialport.h"
 
 #include <QDateTime>
@@ -29,7 +30,6 @@ class GradientButton;
 class NetworkPanel;
 class PageControl;
 class PowerControl;
-class ProfileFile;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -56,6 +56,10 @@ struct MainWindowEnvironment
     quint16 relayPort = 8899;
     // The relay module's file. Empty: looked for beside the program, then where it is installed.
     QString relayModule;
+    // Where Tv.ini is read and written, for the program file. Empty: SettingsLocation::forProgram.
+    std::function<SettingsLocation(const QString &exePath)> settingsLocation;
+    // The geometries of the screens present, the primary first. Empty: the window system's.
+    std::function<QList<QRect>()> screens;
 };
 
 class MainWindow : public QWidget
@@ -69,7 +73,7 @@ public:
 
     // The television's Set ID as typed in the "ID" field: every command text carries it.
     QString setId() const { return m_setId; }
-    QString settingsPath() const;
+    const SettingsLocation &settingsLocation() const { return m_settingsLocation; }
     SerialLink &link() { return *m_link; }
 
 protected:
@@ -91,7 +95,7 @@ private:
 
     MainWindowEnvironment m_env;
     std::unique_ptr<SerialLink> m_link;
-    std::unique_ptr<ProfileFile> m_settingsFile;
+    SettingsLocation m_settingsLocation;
     QString m_setId = QStringLiteral("1");
 
     PageControl *m_pages = nullptr;

@@ -1,6 +1,10 @@
 #include "settings/settings.h"
 
 #include "settings/profilefile.h"
+#include "settings/settingslocation.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -54,4 +58,25 @@ bool Settings::write(ProfileFile &file) const
                                            {kServerAddress, serverAddress},
                                            {kStayOnTop, flag(stayOnTop)},
                                        });
+}
+
+Settings Settings::load(const SettingsLocation &location)
+{
+    if (location.readPath.isEmpty())
+        return Settings();
+    return read(ProfileFile(location.readPath));
+}
+
+bool Settings::save(const SettingsLocation &location) const
+{
+    for (const QString &path : {location.writePath, location.fallbackPath}) {
+        if (path.isEmpty())
+            continue;
+        // The user's folder is made on the first save; the program's own folder is always there.
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ProfileFile file(path);
+        if (write(file))
+            return true;
+    }
+    return false;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 class ProfileFile;
+struct SettingsLocation;
 
 // The ten settings that Tv.ini carries from one run to the next, in section "RC".
 //
@@ -29,4 +30,10 @@ struct Settings
     // All ten keys in the file's order, in one rewrite; false when the file could not be written,
     // and then it is as it was.
     bool write(ProfileFile &file) const;
+
+    // Reads from the location's file (the defaults where there is none).
+    static Settings load(const SettingsLocation &location);
+    // Writes to the location's file, making the user's folder for it when needed, or to its
+    // fallback when that cannot be written. False when neither could be.
+    bool save(const SettingsLocation &location) const;
 };

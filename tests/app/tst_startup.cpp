@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -81,7 +82,8 @@ private slots:
         QTest::newRow("ChB1 yes") << QByteArray("[RC]\r\nChB1=yes\r\n") << "ChB1" << "0";
         QTest::newRow("ChB1 1") << QByteArray("[RC]\r\nChB1=1\r\n") << "ChB1" << "1";
         QTest::newRow("RbCB 1") << QByteArray("[RC]\r\nRbCB=1\r\n") << "RbCB" << "1";
-        QTest::newRow("Left -1200") << QByteArray("[RC]\r\nLeft=-1200\r\nTop=30000\r\n") << "pos" << "-1200,30000";
+        QTest::newRow("Left -1200 on no screen") << QByteArray("[RC]\r\nLeft=-1200\r\nTop=30000\r\n") << "pos" << "940,50";
+        QTest::newRow("Left -100, partly on the screen") << QByteArray("[RC]\r\nLeft=-100\r\nTop=0\r\n") << "pos" << "-100,0";
         QTest::newRow("CB1 free text") << QByteArray("[RC]\r\nCB1=/dev/ttyUSB0\r\n") << "port" << "/dev/ttyUSB0";
         QTest::newRow("long CB1 shows its start") << QByteArray("[RC]\r\nCB1=/dev/serial/by-id/usb-FTDI\r\n") << "cursor" << "0";
         QTest::newRow("IP") << QByteArray("[RC]\r\nIP=tv-pc.local\r\n") << "IP" << "tv-pc.local";
@@ -178,12 +180,94 @@ private slots:
         QVERIFY(after.endsWith("ChB1=0\r\n"));
     }
 
-    void unwritableSettingsAreReportedAndTheWindowStillCloses()
+    // Beside the program it cannot be written any more: the user's own folder takes the settings.
+    void settingsGoToTheUserFolderWhenTheProgramFolderFails()
     {
         WindowFixture f;
         f.create();
         // Something that is not a file takes the settings' place while the program runs; no user,
         // root included, can write a settings file there.
+        QVERIFY(QDir(f.dir()).mkdir(QStringLiteral("Tv.ini")));
+        QVERIFY(f.closeWindow());
+        QCOMPARE(f.serialBytes(), QByteArray("km 1 FF\rkl 1 FF\r"));
+        QVERIFY(f.errors.isEmpty());
+        QFile saved(f.userIniPath());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), kFirstRunFile);
+    }
+
+    // Installed: the program's folder cannot be written, and an administrator left defaults there.
+    // They are read at the first start; the save goes to the user's folder and leaves them as
+    // they were; the next start reads the user's file.
+    void administratorsDefaultsThenTheUsersOwnFile()
+    {
+        // The program's folder and its Tv.ini as an ordinary user finds them: not writable.
+        const auto readOnlyProgramFolder = [](const QString &userIni) {
+            return [userIni](const QString &exePath) {
+                SettingsLocation::Facts facts;
+                facts.besidePath = QFileInfo(exePath).absoluteDir().filePath(QStringLiteral("Tv.ini"));
+                facts.userPath = userIni;
+                facts.exists = [](const QString &p) { return QFileInfo::exists(p); };
+                facts.isWritableFile = [beside = facts.besidePath](const QString &p) { return p != beside; };
+                facts.isWritableFolder = [](const QString &) { return false; };
+                return SettingsLocation::choose(facts);
+            };
+        };
+        const QByteArray defaults = "[RC]\r\nEd1=5\r\nIP=tv-pc\r\n";
+        WindowFixture f(defaults);
+        f.settingsLocation = readOnlyProgramFolder(f.userIniPath());
+        MainWindow &w = f.create();
+        QCOMPARE(w.setId(), QStringLiteral("5"));
+        QVERIFY(!QFile::exists(f.userIniPath())); // made by the first save, not before
+        setIdEdit(w)->setText(QStringLiteral("6"));
+        QVERIFY(f.closeWindow());
+        QCOMPARE(f.iniContents(), defaults);
+        QFile users(f.userIniPath());
+        QVERIFY(users.open(QIODevice::ReadOnly));
+        const QByteArray saved = users.readAll();
+        QVERIFY2(saved.contains("Ed1=6\r\n") && saved.contains("IP=tv-pc\r\n"), saved.constData());
+
+        // The next start: both files there, the user's (the one that can be written) wins.
+        WindowFixture g(defaults);
+        QVERIFY(QDir().mkpath(g.userFolder()));
+        QVERIFY(QFile::copy(f.userIniPath(), g.userIniPath()));
+        g.settingsLocation = readOnlyProgramFolder(g.userIniPath());
+        QCOMPARE(g.create().setId(), QStringLiteral("6"));
+    }
+
+    // A window saved on a monitor to the left of the primary comes back there while it is present,
+    // and on the primary once it is gone.
+    void windowOnASecondScreen_data()
+    {
+        QTest::addColumn<bool>("leftScreenPresent");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("screen present") << true << QPoint(-1000, 200);
+        QTest::newRow("screen unplugged") << false << QPoint(940, 50);
+    }
+    void windowOnASecondScreen()
+    {
+        QFETCH(bool, leftScreenPresent);
+        QFETCH(QPoint, expected);
+        WindowFixture f("[RC]\r\nLeft=-1000\r\nTop=200\r\n");
+        f.screens = [leftScreenPresent] {
+            QList<QRect> screens{QRect(0, 0, 1920, 1080)};
+            if (leftScreenPresent)
+                screens.append(QRect(-1280, 0, 1280, 1024));
+            return screens;
+        };
+        QCOMPARE(f.create().pos(), expected);
+    }
+
+    // Neither place can be written: the box, once, and the window still closes.
+    void unwritableSettingsAreReportedAndTheWindowStillCloses()
+    {
+        WindowFixture f;
+        // The user has a file where the folder for settings would be made.
+        QVERIFY(QDir(f.dir()).mkdir(QStringLiteral("config")));
+        QFile blocker(f.dir() + QStringLiteral("/config/lg-remote"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        f.create();
         QVERIFY(QDir(f.dir()).mkdir(QStringLiteral("Tv.ini")));
         QVERIFY(f.closeWindow());
         QCOMPARE(f.serialBytes(), QByteArray("km 1 FF\rkl 1 FF\r"));

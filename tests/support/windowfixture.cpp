@@ -108,6 +108,10 @@ MainWindow &WindowFixture::create()
     env.powerControl = &power;
     env.relayPort = relayPort;
     env.relayModule = relayModule;
+    env.settingsLocation = settingsLocation ? settingsLocation : [this](const QString &exePath) {
+        return SettingsLocation::forProgram(exePath, userFolder());
+    };
+    env.screens = screens;
     m_window = std::make_unique<MainWindow>(env);
     return *m_window;
 }

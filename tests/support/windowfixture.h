@@ -88,6 +88,9 @@ public:
 
     QString dir() const { return m_dir.path(); }
     QString iniPath() const { return m_dir.filePath(QStringLiteral("Tv.ini")); }
+    // The user's folder for settings, inside the fixture's folder: no test touches the real one.
+    QString userFolder() const { return m_dir.filePath(QStringLiteral("config/lg-remote")); }
+    QString userIniPath() const { return userFolder() + QStringLiteral("/Tv.ini"); }
     QByteArray iniContents() const;
     void writeIni(const QByteArray &contents);
 
@@ -100,6 +103,11 @@ public:
     QStringList openedNames;   // port names the window asked for
     QStringList errors;        // texts of the error boxes shown
     quint16 relayPort;
+    // Where the window keeps its settings; the default is the program's choice with userFolder().
+    std::function<SettingsLocation(const QString &exePath)> settingsLocation;
+    // The screens the window is placed on, the primary first: one full-HD screen unless a test
+    // says otherwise (the headless platform's own is smaller than the window's first-run place).
+    std::function<QList<QRect>()> screens = [] { return QList<QRect>{QRect(0, 0, 1920, 1080)}; };
     // The relay module the window loads: the one this build made, unless a test names another.
     QString relayModule;
 
