@@ -16,8 +16,14 @@ QStringList candidates(const QString &explicitPath, const QString &exePath)
         return {explicitPath};
     const QString name = QStringLiteral(LG_RELAY_MODULE_NAME);
     // Beside the program first: a build tree or a copied folder runs its own module, not an
-    // installed one of another version.
-    return {QFileInfo(exePath).absoluteDir().filePath(name), QDir(QStringLiteral(LG_RELAY_MODULE_DIR)).filePath(name)};
+    // installed one of another version. Then where the installation put it, seen from the
+    // program, and where this build would install it.
+    const QDir program = QFileInfo(exePath).absoluteDir();
+    QStringList places{program.filePath(name),
+                       QDir::cleanPath(program.filePath(QStringLiteral(LG_RELAY_MODULE_FROM_PROGRAM "/") + name)),
+                       QDir(QStringLiteral(LG_RELAY_MODULE_DIR)).filePath(name)};
+    places.removeDuplicates();
+    return places;
 }
 
 RelayFactory *load(const QStringList &candidates, QString &error)

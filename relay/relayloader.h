@@ -13,7 +13,8 @@ class RelayFactory;
 namespace RelayLoader {
 
 // Where the module is looked for, in order: `explicitPath` alone when it is given, otherwise beside
-// the program file `exePath`, then in the directory it is installed to.
+// the program file `exePath`, then in the installed layout seen from the program
+// ("../lib/lg-remote"), then in the directory this build installs it to.
 QStringList candidates(const QString &explicitPath, const QString &exePath);
 
 // The module's factory, or nullptr with `error` set to the reason: the loader's own for the last

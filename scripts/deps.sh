@@ -8,6 +8,7 @@ packages=(
   libxcb1-dev         # the start-up benchmark watches the X server for the first window
   fonts-dejavu-core   # text needs at least one font, also on the headless test platform
   dbus-daemon         # a private bus for the power-off backend's test
+  dpkg-dev            # dpkg-shlibdeps, for the Debian package's dependencies
 )
 
 missing=()
