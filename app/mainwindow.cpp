@@ -7,11 +7,13 @@
 #include "settings/colorvalue.h"
 #include "settings/settings.h"
 #include "tvlink/commands.h"
+#include "tvlink/portlist.h"
 #include "tvlink/seriallink.h"
 #include "widgets/colordialog.h"
 #include "widgets/errorbox.h"
 #include "widgets/gradientbutton.h"
 #include "widgets/gradientcheckbox.h"
+#include "widgets/listedcombobox.h"
 #include "widgets/look.h"
 #include "widgets/pagecontrol.h"
 #include "widgets/roundedpanel.h"
@@ -120,12 +122,15 @@ void MainWindow::createSetupPage()
     m_setupPanel = place(new RoundedPanel(m_setupPage), "m_setupPanel", 1, 1, 149, 727);
     m_setupPanel->setColor(QColor(0xD5, 0xA0, 0x90)); // replaced at start-up from the settings
 
-    m_portCombo = place(new QComboBox(m_setupPanel), "m_portCombo", 16, 56, 65, 21);
-    m_portCombo->setEditable(true);
-    m_portCombo->setInsertPolicy(QComboBox::NoInsert);
+    m_portCombo = place(new ListedComboBox(m_setupPanel), "m_portCombo", 16, 56, 65, 21);
+    QStringList comPorts;
     for (int n = 1; n <= 8; ++n)
-        m_portCombo->addItem(QStringLiteral("Com%1").arg(n));
+        comPorts.append(QStringLiteral("Com%1").arg(n));
+    m_portCombo->setFixedItems(comPorts);
     m_portCombo->setEditText(QStringLiteral("Com1"));
+    // The ports present come and go (USB adapters): looked for each time the list is opened, never
+    // at start-up.
+    m_portCombo->setProvider(m_env.presentPorts ? m_env.presentPorts : [] { return presentSerialPorts(); });
 
     m_setIdEdit = place(new QLineEdit(m_setupPanel), "m_setIdEdit", 16, 16, 33, 21);
     m_setIdEdit->setText(QStringLiteral("1"));

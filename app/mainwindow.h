@@ -27,6 +27,7 @@
 
 class ColorDialog;
 class GradientButton;
+class ListedComboBox;
 class NetworkPanel;
 class PageControl;
 class PowerControl;
@@ -60,6 +61,8 @@ struct MainWindowEnvironment
     std::function<SettingsLocation(const QString &exePath)> settingsLocation;
     // The geometries of the screens present, the primary first. Empty: the window system's.
     std::function<QList<QRect>()> screens;
+    // The serial ports present, looked for when the port list is opened. Empty: the system's.
+    std::function<QStringList()> presentPorts;
 };
 
 class MainWindow : public QWidget
@@ -105,7 +108,7 @@ private:
     RoundedPanel *m_setupPanel = nullptr;
     QLineEdit *m_setIdEdit = nullptr;
     QLabel *m_setIdLabel = nullptr;
-    QComboBox *m_portCombo = nullptr;
+    ListedComboBox *m_portCombo = nullptr;
     QCheckBox *m_stayOnTopCheck = nullptr;
     GradientButton *m_setupColorButton = nullptr;
     NetworkPanel *m_networkPanel = nullptr;

@@ -3,20 +3,27 @@
 // release is sent to the moment the first byte of the frame is readable on the pty's master side.
 // The window is a WindowFixture: every port name maps to a pseudo-terminal, power-off is a fake.
 //
-//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_click [clicks=200]
+// Then the same through a network serial port: the port text tcp://127.0.0.1:<port>, where socat
+// listens and writes to a pty of its own (leave it out with "nonetwork").
+//
+//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_click [clicks=200] [nonetwork]
 #include "windowfixture.h"
 #include "../stats.h"
+
+#include "loopback.h"
 
 #include "widgets/picturecontrol.h"
 #include "remote/keytable.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QProcess>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
@@ -32,36 +39,24 @@ void send(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt:
     QApplication::sendEvent(w, &e);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// Clicks the keys one after the other and times each from the release to the first byte readable
+// on `master`. Empty when a byte did not come.
+std::vector<double> clickTimes(MainWindow &w, int master, int clicks)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-
-    WindowFixture fixture;
-    MainWindow &w = fixture.create();
-    if (!fixture.pty.isValid()) {
-        std::fprintf(stderr, "no pseudo-terminal\n");
-        return 1;
-    }
-
     // The master side is watched by a thread of its own, so the arrival time is taken when the
-    // byte becomes readable, not when the (blocking) click handler has returned.
+    // byte becomes readable.
     std::atomic<Clock::rep> firstByte{0};
     std::atomic<bool> stop{false};
     std::thread reader([&] {
         char buf[256];
         while (!stop) {
-            pollfd p{fixture.pty.masterFd(), POLLIN, 0};
+            pollfd p{master, POLLIN, 0};
             if (::poll(&p, 1, 20) <= 0)
                 continue;
             const auto now = Clock::now().time_since_epoch().count();
             Clock::rep expected = 0;
             firstByte.compare_exchange_strong(expected, now);
-            while (::read(fixture.pty.masterFd(), buf, sizeof buf) > 0) {
+            while (::read(master, buf, sizeof buf) > 0) {
             }
         }
     });
@@ -77,14 +72,13 @@ int main(int argc, char *argv[])
         const auto t0 = Clock::now();
         send(remotePicture(w), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
         // The click has queued its frame and returned; the link's own thread writes it.
-        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        const auto deadline = Clock::now() + std::chrono::seconds(3);
         while (firstByte == 0 && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         if (firstByte == 0) {
             std::fprintf(stderr, "click %d: no byte arrived\n", i);
-            stop = true;
-            reader.join();
-            return 1;
+            ms.clear();
+            break;
         }
         const Clock::time_point t1{Clock::duration{firstByte.load()}};
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
@@ -95,9 +89,70 @@ int main(int argc, char *argv[])
     }
     stop = true;
     reader.join();
+    return ms;
+}
+
+void report(const char *label, const std::vector<double> &ms)
+{
+    std::printf("  %-34s median %.3f ms   p90 %.3f ms   min %.3f ms   max %.3f ms\n", label, percentile(ms, 0.5),
+                percentile(ms, 0.9), percentile(ms, 0.0), percentile(ms, 1.0));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const bool network = !(argc > 2 && std::strcmp(argv[2], "nonetwork") == 0);
+
+    std::vector<double> direct;
+    {
+        WindowFixture fixture;
+        MainWindow &w = fixture.create();
+        if (!fixture.pty.isValid()) {
+            std::fprintf(stderr, "no pseudo-terminal\n");
+            return 1;
+        }
+        direct = clickTimes(w, fixture.pty.masterFd(), clicks);
+    }
+    std::vector<double> viaNetwork;
+    if (network) {
+        // A network serial server: socat listening on loopback, writing to a pty of its own.
+        PtyPair tv;
+        const quint16 port = Loopback::freePort();
+        QProcess socat;
+        socat.start(QStringLiteral("socat"), {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(port),
+                                              QStringLiteral("FILE:%1,raw,echo=0").arg(tv.slavePath())});
+        if (!socat.waitForStarted(5000)) {
+            std::fprintf(stderr, "socat did not start (Debian package socat)\n");
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        WindowFixture fixture(QStringLiteral("[RC]\r\nCB1=tcp://127.0.0.1:%1\r\n").arg(port).toLatin1());
+        MainWindow &w = fixture.create();
+        // The first frame also connects; it is not what a click costs afterwards.
+        w.link().send(QByteArray("warm-up"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        tv.readAvailable();
+        viaNetwork = clickTimes(w, tv.masterFd(), clicks);
+        socat.terminate();
+        socat.waitForFinished(3000);
+    }
 
     std::printf("click -> first byte on the pty, %d clicks over the 42 keys\n", clicks);
-    std::printf("  median %.3f ms   p90 %.3f ms   min %.3f ms   max %.3f ms   (goal: median <= 2 ms)\n",
-                percentile(ms, 0.5), percentile(ms, 0.9), percentile(ms, 0.0), percentile(ms, 1.0));
-    return percentile(ms, 0.5) <= 2.0 ? 0 : 3;
+    if (direct.empty())
+        return 1;
+    report("serial port on the pty", direct);
+    if (network && !viaNetwork.empty()) {
+        report("tcp:// port through socat to a pty", viaNetwork);
+        std::printf("  network port costs %+.3f ms at the median (goal: at most +1 ms); goal for the click: median <= 2 ms\n",
+                    percentile(viaNetwork, 0.5) - percentile(direct, 0.5));
+    } else if (network) {
+        std::printf("  tcp:// port: no byte came through socat\n");
+        return 1;
+    }
+    return percentile(direct, 0.5) <= 2.0 ? 0 : 3;
 }

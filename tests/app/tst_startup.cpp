@@ -258,6 +258,45 @@ private slots:
         QCOMPARE(f.create().pos(), expected);
     }
 
+    // The ports present are looked for when the list is opened, each time, and never at start-up;
+    // the field's text stays until the user picks, and what is picked is saved.
+    void portListIsReadWhenOpened()
+    {
+        WindowFixture f;
+        int lookups = 0;
+        QStringList present{QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0"),
+                            QStringLiteral("/dev/ttyUSB0")};
+        f.presentPorts = [&] {
+            ++lookups;
+            return present;
+        };
+        MainWindow &w = f.create();
+        QCOMPARE(lookups, 0);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        pages(w)->setActivePage(setupPage(w));
+        QComboBox *combo = portCombo(w);
+        combo->showPopup();
+        QCOMPARE(lookups, 1);
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        QCOMPARE(items, QStringList({"Com1", "Com2", "Com3", "Com4", "Com5", "Com6", "Com7", "Com8"}) + present);
+        QCOMPARE(combo->currentText(), QStringLiteral("Com1"));
+        combo->hidePopup();
+
+        // A port that went away is gone from the next list; a new one is there.
+        present = {QStringLiteral("/dev/ttyACM0")};
+        combo->showPopup();
+        QCOMPARE(lookups, 2);
+        QCOMPARE(combo->count(), 9);
+        combo->setCurrentIndex(8);
+        combo->hidePopup();
+        QCOMPARE(combo->currentText(), QStringLiteral("/dev/ttyACM0"));
+        QVERIFY(f.closeWindow());
+        QVERIFY(f.iniContents().contains("CB1=/dev/ttyACM0\r\n"));
+    }
+
     // Neither place can be written: the box, once, and the window still closes.
     void unwritableSettingsAreReportedAndTheWindowStillCloses()
     {

@@ -112,6 +112,7 @@ MainWindow &WindowFixture::create()
         return SettingsLocation::forProgram(exePath, userFolder());
     };
     env.screens = screens;
+    env.presentPorts = presentPorts;
     m_window = std::make_unique<MainWindow>(env);
     return *m_window;
 }

@@ -108,6 +108,9 @@ public:
     // The screens the window is placed on, the primary first: one full-HD screen unless a test
     // says otherwise (the headless platform's own is smaller than the window's first-run place).
     std::function<QList<QRect>()> screens = [] { return QList<QRect>{QRect(0, 0, 1920, 1080)}; };
+    // The serial ports the port list finds when opened; none unless a test says otherwise, so that
+    // no test depends on this machine's devices.
+    std::function<QStringList()> presentPorts = [] { return QStringList(); };
     // The relay module the window loads: the one this build made, unless a test names another.
     QString relayModule;
 
