@@ -12,6 +12,7 @@
 #include "widgets/colordialog.h"
 #include "widgets/errorbox.h"
 #include "widgets/gradientbutton.h"
+#include "widgets/placed.h"
 #include "widgets/gradientcheckbox.h"
 #include "widgets/listedcombobox.h"
 #include "widgets/look.h"
@@ -31,14 +32,6 @@
 #include <QWindow>
 
 namespace {
-
-template<typename W>
-W *place(W *widget, const char *name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
 
 QColor toColor(qint32 stored)
 {
@@ -84,7 +77,7 @@ MainWindow::MainWindow(MainWindowEnvironment environment, QWidget *parent)
     m_link = std::make_unique<SerialLink>(createSerialPort(m_env.deviceMapper));
     m_colorDialog = new ColorDialog(this);
 
-    m_pages = place(new PageControl(this), "m_pages", 0, 0, kClientSize.width(), kClientSize.height());
+    m_pages = placed(new PageControl(this), "m_pages", QRect(0, 0, kClientSize.width(), kClientSize.height()));
     m_setupPage = new TabPage;
     m_setupPage->setObjectName(QStringLiteral("m_setupPage"));
     m_pages->addPage(m_setupPage, QStringLiteral("      Setup      "));
@@ -119,10 +112,10 @@ MainWindow::~MainWindow()
 void MainWindow::createSetupPage()
 {
     // One pixel of inner border around the background panel.
-    m_setupPanel = place(new RoundedPanel(m_setupPage), "m_setupPanel", 1, 1, 149, 727);
+    m_setupPanel = placed(new RoundedPanel(m_setupPage), "m_setupPanel", QRect(1, 1, 149, 727));
     m_setupPanel->setColor(QColor(0xD5, 0xA0, 0x90)); // replaced at start-up from the settings
 
-    m_portCombo = place(new ListedComboBox(m_setupPanel), "m_portCombo", 16, 56, 65, 21);
+    m_portCombo = placed(new ListedComboBox(m_setupPanel), "m_portCombo", QRect(16, 56, 65, 21));
     QStringList comPorts;
     for (int n = 1; n <= 8; ++n)
         comPorts.append(QStringLiteral("Com%1").arg(n));
@@ -132,14 +125,14 @@ void MainWindow::createSetupPage()
     // at start-up.
     m_portCombo->setProvider(m_env.presentPorts ? m_env.presentPorts : [] { return presentSerialPorts(); });
 
-    m_setIdEdit = place(new QLineEdit(m_setupPanel), "m_setIdEdit", 16, 16, 33, 21);
+    m_setIdEdit = placed(new QLineEdit(m_setupPanel), "m_setIdEdit", QRect(16, 16, 33, 21));
     m_setIdEdit->setText(QStringLiteral("1"));
     connect(m_setIdEdit, &QLineEdit::textChanged, this, &MainWindow::onSetIdChanged);
     m_setIdEdit->installEventFilter(this);
-    m_setIdLabel = place(new QLabel(m_setupPanel), "m_setIdLabel", 56, 24, 11, 13);
+    m_setIdLabel = placed(new QLabel(m_setupPanel), "m_setIdLabel", QRect(56, 24, 11, 13));
     m_setIdLabel->setText(QStringLiteral("ID"));
 
-    m_stayOnTopCheck = place(new QCheckBox(m_setupPanel), "m_stayOnTopCheck", 8, 344, 113, 17);
+    m_stayOnTopCheck = placed(new QCheckBox(m_setupPanel), "m_stayOnTopCheck", QRect(8, 344, 113, 17));
     m_stayOnTopCheck->setText(QStringLiteral("Stay on Top"));
     // A standard check box reacts whenever its state changes, from code too: restoring a ticked
     // box at start-up makes the window topmost before it is first shown.
@@ -152,7 +145,7 @@ void MainWindow::createSetupPage()
     m_networkPanel = new NetworkPanel(*m_link, relay, m_setupPanel);
     connect(m_networkPanel, &NetworkPanel::portFieldNeeded, m_portCombo, &QWidget::setVisible);
 
-    m_setupColorButton = place(new GradientButton(m_setupPanel), "m_setupColorButton", 56, 704, 49, 17);
+    m_setupColorButton = placed(new GradientButton(m_setupPanel), "m_setupColorButton", QRect(56, 704, 49, 17));
     m_setupColorButton->setText(QStringLiteral("Color"));
 
     const auto setId = [this] { return m_setId; };

@@ -5,43 +5,32 @@
 #include "tvlink/seriallink.h"
 #include "widgets/errorbox.h"
 #include "widgets/gradientbutton.h"
+#include "widgets/placed.h"
 #include "widgets/gradientcheckbox.h"
 #include "widgets/gradientradiobutton.h"
 
 #include <QLineEdit>
-
-namespace {
-
-template<typename W>
-W *place(W *widget, const char *name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-} // namespace
 
 NetworkPanel::NetworkPanel(SerialLink &link, Options options, QWidget *page)
     : RoundedPanel(page)
     , m_link(link)
     , m_options(std::move(options))
 {
-    m_networkCheck = place(new GradientCheckBox(page), "m_networkCheck", 16, 88, 73, 17);
+    m_networkCheck = placed(new GradientCheckBox(page), "m_networkCheck", QRect(16, 88, 73, 17));
     m_networkCheck->setText(QStringLiteral("Network"));
 
     setObjectName(QStringLiteral("m_networkPanel"));
     setGeometry(3, 112, 145, 81);
     setColor(QColor(0xD5, 0xA0, 0xA0)); // replaced at start-up from the settings
     hide();
-    m_serverRadio = place(new GradientRadioButton(this), "m_serverRadio", 8, 8, 65, 17);
+    m_serverRadio = placed(new GradientRadioButton(this), "m_serverRadio", QRect(8, 8, 65, 17));
     m_serverRadio->setText(QStringLiteral("Server"));
-    m_clientRadio = place(new GradientRadioButton(this), "m_clientRadio", 8, 24, 58, 17);
+    m_clientRadio = placed(new GradientRadioButton(this), "m_clientRadio", QRect(8, 24, 58, 17));
     m_clientRadio->setText(QStringLiteral("Client"));
-    m_hostEdit = place(new QLineEdit(this), "m_hostEdit", 24, 48, 97, 21);
+    m_hostEdit = placed(new QLineEdit(this), "m_hostEdit", QRect(24, 48, 97, 21));
     m_hostEdit->setText(QStringLiteral("127.0.0.1"));
     m_hostEdit->hide();
-    m_networkColorButton = place(new GradientButton(this), "m_networkColorButton", 80, 16, 49, 17);
+    m_networkColorButton = placed(new GradientButton(this), "m_networkColorButton", QRect(80, 16, 49, 17));
     m_networkColorButton->setText(QStringLiteral("Color"));
     m_relayHost = m_hostEdit->text();
 

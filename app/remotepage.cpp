@@ -8,6 +8,7 @@
 #include "tvlink/commands.h"
 #include "tvlink/seriallink.h"
 #include "widgets/picturecontrol.h"
+#include "widgets/placed.h"
 #include "widgets/roundedpanel.h"
 
 #include <QLineEdit>
@@ -40,14 +41,10 @@ RemotePage::RemotePage(SerialLink &link, std::function<QString()> setId, Network
     , m_network(network)
 {
     // No inner border: the picture covers the whole panel, so its teal never shows.
-    m_remotePanel = new RoundedPanel(this);
-    m_remotePanel->setObjectName(QStringLiteral("m_remotePanel"));
-    m_remotePanel->setGeometry(0, 0, 151, 729);
+    m_remotePanel = placed(new RoundedPanel(this), "m_remotePanel", QRect(0, 0, 151, 729));
     m_remotePanel->setColor(QColor(0x00, 0x80, 0x80));
 
-    m_remotePicture = new PictureControl(m_remotePanel);
-    m_remotePicture->setObjectName(QStringLiteral("m_remotePicture"));
-    m_remotePicture->setGeometry(0, 0, 161, 729);
+    m_remotePicture = placed(new PictureControl(m_remotePanel), "m_remotePicture", QRect(0, 0, 161, 729));
     // A damaged picture leaves the page empty; the keys still react where they would be.
     if (const QByteArray jpeg = PictureDecoder::checkedRemotePicture(); !jpeg.isEmpty()) {
         m_remotePicture->setSource([jpeg](const PictureControl::BandSink &sink) {
@@ -58,9 +55,7 @@ RemotePage::RemotePage(SerialLink &link, std::function<QString()> setId, Network
     connect(m_remotePicture, &PictureControl::clicked, this, &RemotePage::onKeyClicked);
 
     // Below the panel's visible part: never seen, yet visible and enabled, so it takes the keys.
-    m_channelDigits = new QLineEdit(m_remotePanel);
-    m_channelDigits->setObjectName(QStringLiteral("m_channelDigits"));
-    m_channelDigits->setGeometry(16, 740, 17, 21);
+    m_channelDigits = placed(new QLineEdit(m_remotePanel), "m_channelDigits", QRect(16, 740, 17, 21));
     // A channel entry is decimal digits and nothing else: other keys and pasted text are refused
     // while typing, so a tick only ever finds digits.
     m_channelDigits->setValidator(new DigitsValidator(m_channelDigits));

@@ -6,22 +6,11 @@
 #include "tvlink/commands.h"
 #include "tvlink/seriallink.h"
 #include "widgets/gradientbutton.h"
+#include "widgets/placed.h"
 #include "widgets/gradientcheckbox.h"
 #include "widgets/timeedit.h"
 
 #include <QTimer>
-
-namespace {
-
-template<typename W>
-W *place(W *widget, const char *name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-} // namespace
 
 SchedulePanel::SchedulePanel(SerialLink &link, std::function<QString()> setId, Clock clock, PowerControl *power,
                              QWidget *parent)
@@ -38,16 +27,16 @@ SchedulePanel::SchedulePanel(SerialLink &link, std::function<QString()> setId, C
     setCaption(QStringLiteral("Timer"));
 
     // The time fields and the clock text share the user's separator, so only digits decide.
-    m_onTvTime = place(new TimeEdit(m_separator, this), "m_onTvTime", 88, 24, 37, 21);
-    m_offTvTime = place(new TimeEdit(m_separator, this), "m_offTvTime", 88, 48, 37, 21);
-    m_offPcTime = place(new TimeEdit(m_separator, this), "m_offPcTime", 88, 72, 37, 21);
-    m_timerColorButton = place(new GradientButton(this), "m_timerColorButton", 40, 104, 51, 17);
+    m_onTvTime = placed(new TimeEdit(m_separator, this), "m_onTvTime", QRect(88, 24, 37, 21));
+    m_offTvTime = placed(new TimeEdit(m_separator, this), "m_offTvTime", QRect(88, 48, 37, 21));
+    m_offPcTime = placed(new TimeEdit(m_separator, this), "m_offPcTime", QRect(88, 72, 37, 21));
+    m_timerColorButton = placed(new GradientButton(this), "m_timerColorButton", QRect(40, 104, 51, 17));
     m_timerColorButton->setText(QStringLiteral("Color"));
-    m_onTvCheck = place(new GradientCheckBox(this), "m_onTvCheck", 16, 24, 57, 17);
+    m_onTvCheck = placed(new GradientCheckBox(this), "m_onTvCheck", QRect(16, 24, 57, 17));
     m_onTvCheck->setText(QStringLiteral("On Tv"));
-    m_offTvCheck = place(new GradientCheckBox(this), "m_offTvCheck", 16, 48, 57, 17);
+    m_offTvCheck = placed(new GradientCheckBox(this), "m_offTvCheck", QRect(16, 48, 57, 17));
     m_offTvCheck->setText(QStringLiteral("Off Tv"));
-    m_offPcCheck = place(new GradientCheckBox(this), "m_offPcCheck", 16, 72, 57, 17);
+    m_offPcCheck = placed(new GradientCheckBox(this), "m_offPcCheck", QRect(16, 72, 57, 17));
     m_offPcCheck->setText(QStringLiteral("Off Pc"));
 
     // Runs from creation and is never stopped: a minute normally sees two ticks, the first fires.
