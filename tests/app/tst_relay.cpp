@@ -2,6 +2,7 @@
 // Client mode, and the frames that a Server writes to its own line (a real pseudo-terminal), all
 // over real loopback sockets.
 #include "loopback.h"
+#include "testplatform.h"
 #include "windowfixture.h"
 
 #include "widgets/errorbox.h"
@@ -22,13 +23,6 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -206,7 +200,7 @@ void TestRelay::serverTwiceChangesNothing()
     Line line(f);
     QVERIFY(sendAll(fd, "mc 1 02"));
     QTRY_COMPARE(line(), QByteArray("mc 1 02\r"));
-    ::close(fd);
+    orderlyClose(fd);
 }
 
 void TestRelay::clientStopsServerAndClosesConnections()
@@ -227,8 +221,8 @@ void TestRelay::clientStopsServerAndClosesConnections()
     QTRY_VERIFY(closedByServer(a));
     QTRY_VERIFY(closedByServer(b));
     QVERIFY(!listening(port));
-    ::close(a);
-    ::close(b);
+    orderlyClose(a);
+    orderlyClose(b);
 }
 
 void TestRelay::untickingInClientModeGoesBackToLocal()
@@ -272,7 +266,7 @@ void TestRelay::untickingInServerModeKeepsServerMarked()
     QVERIFY(!listening(port));
     serverRadio(w)->click();
     QVERIFY(listening(port));
-    ::close(fd);
+    orderlyClose(fd);
 }
 
 void TestRelay::addressFieldSetsHost_data()
@@ -354,7 +348,7 @@ void TestRelay::moduleBesideTheProgramIsFound()
     Line line(f);
     const int fd = connectTo(port);
     QVERIFY(sendAll(fd, "mc 1 02"));
-    ::close(fd);
+    orderlyClose(fd);
     QTRY_COMPARE(line(), QByteArray("mc 1 02\r"));
 }
 
@@ -485,7 +479,7 @@ void TestRelay::twoCommandsInOneReadAreOneLine()
     Line line(f);
     const int fd = connectTo(port);
     QVERIFY(sendAll(fd, "mc 1 02mc 1 03"));
-    ::close(fd);
+    orderlyClose(fd);
     QTRY_COMPARE(line(), QByteArray("mc 1 02mc 1 03\r"));
 }
 
@@ -506,8 +500,8 @@ void TestRelay::twoClientsEachGiveTheirOwnFrames()
     QTRY_COMPARE(line(), QByteArray("mc 1 02\rmc 2 03\r"));
     QVERIFY(sendAll(a, "mc 1 09"));
     QTRY_COMPARE(line(), QByteArray("mc 1 02\rmc 2 03\rmc 1 09\r"));
-    ::close(a);
-    ::close(b);
+    orderlyClose(a);
+    orderlyClose(b);
     QTRY_COMPARE(relayServer(w)->connectionCount(), 0);
     QVERIFY(f.errors.isEmpty());
 }
@@ -523,7 +517,7 @@ void TestRelay::bytesPassUnchanged()
     const QByteArray sent("\0\r\n\x80\xff mc 1 02\r", 13);
     const int fd = connectTo(port);
     QVERIFY(sendAll(fd, sent));
-    ::close(fd);
+    orderlyClose(fd);
     QTRY_COMPARE(line(), sent + '\r');
 }
 
@@ -549,14 +543,11 @@ void TestRelay::floodIsHeldBackAndArrivesWhole()
     std::atomic<bool> stop{false};
     std::thread television([&] {
         while (!stop) {
-            pollfd p{f.pty.masterFd(), POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            char buffer[65536];
-            const ssize_t n = ::read(f.pty.masterFd(), buffer, sizeof buffer);
-            if (n > 0) {
+            // Whatever came within 20 ms; the test thread does not touch the pair meanwhile.
+            const QByteArray bytes = f.pty.readBytes(1, std::chrono::milliseconds(20));
+            if (!bytes.isEmpty()) {
                 std::lock_guard lock(mutex);
-                received.append(buffer, n);
+                received.append(bytes);
             }
         }
     });
@@ -572,14 +563,11 @@ void TestRelay::floodIsHeldBackAndArrivesWhole()
         payload[i] = static_cast<char>('a' + (i * 13 + i / 97) % 26);
     std::atomic<bool> sent{false};
     std::thread sender([&] {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0)
+        const int fd = connectTo(port, Connect::Blocking);
+        if (fd >= 0) {
             sent = sendAll(fd, payload);
-        ::close(fd);
+            orderlyClose(fd);
+        }
     });
     QTRY_VERIFY_WITH_TIMEOUT(receivedSize() >= payload.size() && relayServer(w)->connectionCount() == 0
                                  && w.link().isIdle(),
@@ -614,7 +602,7 @@ void TestRelay::portTakenGivesBindError()
     clientRadio(w)->click(); // Client first: the address field shows, the port field hides
     serverRadio(w)->click();
     // The text ends in a quote, which sorts before the full stop: none is added.
-    QCOMPARE(f.errors, QStringList{QStringLiteral("Windows socket error: Address already in use (10048), on API 'bind'")});
+    QCOMPARE(f.errors, QStringList{QStringLiteral("Windows socket error: %1 (10048), on API 'bind'").arg(TestPlatform::socketErrorWords(10048))});
     // The rest of the handler did not run and the button did not take the selection.
     QVERIFY(!serverRadio(w)->isChecked());
     QVERIFY(clientRadio(w)->isChecked());
@@ -660,11 +648,8 @@ void TestRelay::resetBurstShowsOneBoxAtATime()
         }
         return open;
     };
-    for (int fd : fds) {
-        linger l{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-        ::close(fd);
-    }
+    for (int fd : fds)
+        resetClose(fd);
     QTRY_COMPARE(boxes().size(), 1);
     QCOMPARE(boxes().at(0)->text(), QStringLiteral("Asynchronous socket error 10054."));
     QCOMPARE(boxes().at(0)->windowTitle(), QStringLiteral("LG"));

@@ -1,8 +1,10 @@
 #include "testplatform.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace TestPlatform {
@@ -10,6 +12,11 @@ namespace TestPlatform {
 bool writesReadOnlyFiles()
 {
     return ::geteuid() == 0;
+}
+
+bool secondPortOpenIsRefused()
+{
+    return true;
 }
 
 void raiseDescriptorLimit()
@@ -38,6 +45,19 @@ QString socketErrorWords(int code)
     case 11001: return QStringLiteral("Name or service not known");
     default: return QStringLiteral("(no text written out for %1)").arg(code);
     }
+}
+
+Fifo::Fifo(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("fifo"));
+    if (::mkfifo(QFile::encodeName(path).constData(), 0600) == 0)
+        m_path = path;
+}
+
+Fifo::~Fifo()
+{
+    if (!m_path.isEmpty())
+        QFile::remove(m_path);
 }
 
 } // namespace TestPlatform

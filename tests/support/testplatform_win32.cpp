@@ -1,5 +1,8 @@
 #include "testplatform.h"
 
+#include <QAtomicInt>
+#include <QCoreApplication>
+
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -9,6 +12,13 @@ namespace TestPlatform {
 bool writesReadOnlyFiles()
 {
     return false;
+}
+
+bool secondPortOpenIsRefused()
+{
+    // Wine's own entry point in its ntdll tells it from Windows.
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return !(ntdll && ::GetProcAddress(ntdll, "wine_get_version"));
 }
 
 void raiseDescriptorLimit()
@@ -43,6 +53,27 @@ QString socketErrorWords(int code)
     if (text.endsWith(u'.'))
         text.chop(1);
     return text.isEmpty() ? QStringLiteral("Unknown error") : text;
+}
+
+Fifo::Fifo(const QString &)
+{
+    // Named pipes live in a namespace of their own, not in a folder.
+    static QAtomicInt serial;
+    const QString path = QStringLiteral("\\\\.\\pipe\\lg-remote-test-%1-%2")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(serial.fetchAndAddRelaxed(1));
+    const HANDLE pipe = ::CreateNamedPipeW(reinterpret_cast<const wchar_t *>(path.utf16()), PIPE_ACCESS_DUPLEX,
+                                           PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    if (pipe == INVALID_HANDLE_VALUE)
+        return;
+    m_handle = reinterpret_cast<qintptr>(pipe);
+    m_path = path;
+}
+
+Fifo::~Fifo()
+{
+    if (m_handle != -1)
+        ::CloseHandle(reinterpret_cast<HANDLE>(m_handle));
 }
 
 } // namespace TestPlatform
