@@ -147,8 +147,11 @@ void TestRelayClient::refusedConnection()
 {
     Rig rig(freePort()); // nobody listens there
     rig.client.open("mc 1 02");
-    QTRY_COMPARE(rig.errors, QStringList{QStringLiteral("Asynchronous socket error 10061")});
+    QTRY_COMPARE(rig.errors.size(), 1);
     QTRY_COMPARE(rig.client.attempts(), 0);
+    if (!TestPlatform::refusalIsReportedAfterConnect())
+        QSKIP("this system refuses a loopback connection inside the connect call, so the text names that call");
+    QCOMPARE(rig.errors, QStringList{QStringLiteral("Asynchronous socket error 10061")});
 }
 
 void TestRelayClient::hostThatCannotBeResolved()

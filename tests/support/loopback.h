@@ -49,6 +49,8 @@ std::optional<int> unsentBytes(int fd);
 // The other end of `accepted` when it is a socket of this process (the one a component under test
 // made), or -1. For looking at only: it is never closed here.
 int ownEndOf(int accepted);
+// Sets how much a socket holds of what it sent and the peer did not take yet.
+void limitSendBuffer(int fd, int bytes);
 // Options of a socket as it stands.
 bool hasNoDelay(int fd);
 bool hasKeepAlive(int fd);

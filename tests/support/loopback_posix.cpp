@@ -179,6 +179,11 @@ int ownEndOf(int accepted)
     return -1;
 }
 
+void limitSendBuffer(int fd, int bytes)
+{
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
 bool hasNoDelay(int fd)
 {
     return intOption(fd, IPPROTO_TCP, TCP_NODELAY) > 0;

@@ -231,6 +231,11 @@ int ownEndOf(int accepted)
     return -1;
 }
 
+void limitSendBuffer(int fd, int bytes)
+{
+    ::setsockopt(asSocket(fd), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char *>(&bytes), sizeof bytes);
+}
+
 bool hasNoDelay(int fd)
 {
     return intOption(asSocket(fd), IPPROTO_TCP, TCP_NODELAY) > 0;

@@ -15,6 +15,11 @@ bool writesReadOnlyFiles();
 // not, since its COM ports are plain Linux files there; on POSIX the port itself locks the device.
 bool secondPortOpenIsRefused();
 
+// Whether a refused connection to a loopback port is reported after a non-blocking connect() has
+// returned, through the socket's notification. Linux and Windows do so; Wine fails the connect
+// call itself.
+bool refusalIsReportedAfterConnect();
+
 // Many sockets at once need more descriptors than a default soft limit may give. Windows has no
 // such limit: nothing to do there.
 void raiseDescriptorLimit();

@@ -19,6 +19,11 @@ bool secondPortOpenIsRefused()
     return true;
 }
 
+bool refusalIsReportedAfterConnect()
+{
+    return true;
+}
+
 void raiseDescriptorLimit()
 {
     rlimit limit{};

@@ -14,11 +14,25 @@ bool writesReadOnlyFiles()
     return false;
 }
 
+namespace {
+
+// Wine's own entry point in its ntdll tells it from Windows.
+bool underWine()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
+} // namespace
+
 bool secondPortOpenIsRefused()
 {
-    // Wine's own entry point in its ntdll tells it from Windows.
-    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return !(ntdll && ::GetProcAddress(ntdll, "wine_get_version"));
+    return !underWine();
+}
+
+bool refusalIsReportedAfterConnect()
+{
+    return !underWine();
 }
 
 void raiseDescriptorLimit()

@@ -366,6 +366,11 @@ private slots:
         QVERIFY(port.writeByte('x', 50ms));
         const int peer = listener.accept();
         QVERIFY(peer >= 0);
+        // The system sizes the port's send buffer as it likes, and Wine's grows to megabytes, which
+        // take minutes to fill a byte at a time. A small one fills at once and the bounds are the same.
+        const int ours = ownEndOf(peer);
+        QVERIFY(ours >= 0);
+        Loopback::limitSendBuffer(ours, 16384);
 
         // Write until the buffers on both sides are full and bytes are given up one after the other.
         // No byte, taken or not, may wait much longer than its bound.
@@ -389,8 +394,6 @@ private slots:
 
         // Once the peer reads again, the same connection carries the next frame whole, and exactly
         // the bytes reported as taken went out.
-        const int ours = ownEndOf(peer);
-        QVERIFY(ours >= 0);
         QByteArray drained;
         const auto drainedAll = [&] {
             drained += readNow(peer);
