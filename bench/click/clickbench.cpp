@@ -2,8 +2,11 @@
 // QApplication::sendEvent, as the window system would deliver them), timed from just before the
 // release is sent to the moment the first byte of the frame is readable on the pty's master side.
 // The window is a WindowFixture: every port name maps to a pseudo-terminal, power-off is a fake.
+// On Windows the pty is the Wine runner's (tests/wine/ptybroker.cpp), which stamps each byte with the
+// time it read it off the pty, so both builds time the same moment.
 //
-//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_click [clicks=200]
+//   <build>/bench/bench_click [clicks=200] [report file]
+//   bench/click/run.sh [clicks]   both builds, the Windows one under Wine, side by side
 #include "windowfixture.h"
 #include "../stats.h"
 
@@ -11,15 +14,14 @@
 #include "remote/keytable.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMouseEvent>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <poll.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
@@ -48,21 +50,17 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // The master side is watched by a thread of its own, so the arrival time is taken when the
-    // byte becomes readable, not when the (blocking) click handler has returned.
+    // The master side is watched by a thread of its own, which alone uses the pair while it runs,
+    // so the arrival time is taken when the byte becomes readable, not when the event loop next runs.
     std::atomic<Clock::rep> firstByte{0};
     std::atomic<bool> stop{false};
     std::thread reader([&] {
-        char buf[256];
         while (!stop) {
-            pollfd p{fixture.pty.masterFd(), POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
+            fixture.pty.clearTimed();
+            if (fixture.pty.readBytes(1, std::chrono::milliseconds(20)).isEmpty())
                 continue;
-            const auto now = Clock::now().time_since_epoch().count();
             Clock::rep expected = 0;
-            firstByte.compare_exchange_strong(expected, now);
-            while (::read(fixture.pty.masterFd(), buf, sizeof buf) > 0) {
-            }
+            firstByte.compare_exchange_strong(expected, fixture.pty.timedBytes().front().when.time_since_epoch().count());
         }
     });
 
@@ -96,8 +94,18 @@ int main(int argc, char *argv[])
     stop = true;
     reader.join();
 
-    std::printf("click -> first byte on the pty, %d clicks over the 42 keys\n", clicks);
-    std::printf("  median %.3f ms   p90 %.3f ms   min %.3f ms   max %.3f ms   (goal: median <= 2 ms)\n",
-                percentile(ms, 0.5), percentile(ms, 0.9), percentile(ms, 0.0), percentile(ms, 1.0));
+    char report[256];
+    std::snprintf(report, sizeof report,
+                  "click -> first byte on the pty, %d clicks over the 42 keys\n"
+                  "  median %.3f ms   p90 %.3f ms   min %.3f ms   max %.3f ms   (goal: median <= 2 ms)\n",
+                  clicks, percentile(ms, 0.5), percentile(ms, 0.9), percentile(ms, 0.0), percentile(ms, 1.0));
+    std::fputs(report, stdout);
+    if (argc > 2) {
+        // Under Wine a program's redirected standard output may never arrive: the report goes to a
+        // file as well.
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(report);
+    }
     return percentile(ms, 0.5) <= 2.0 ? 0 : 3;
 }
