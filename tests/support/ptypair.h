@@ -25,7 +25,8 @@ public:
 
     bool isValid() const { return m_master != -1; }
     QString slavePath() const { return m_slavePath; }
-    // The master's descriptor, for tests that poll it themselves; -1 where the master is remote.
+    // The master's descriptor, for Linux-only benchmarks that poll it themselves; -1 where the master
+    // is remote. Tests read through the calls below, which work on both platforms.
     int masterFd() const;
 
     struct Byte
