@@ -12,7 +12,7 @@ scripts/windows-deps.sh build test
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j2 --target bench_click
 sdk="$(scripts/windows-sdk.sh)"
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw64.cmake -DLG_WINDOWS_SDK="$sdk" \
+cmake --no-warn-unused-cli -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw64.cmake -DLG_WINDOWS_SDK="$sdk" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLG_BUILD_BENCH=ON \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/tests/wine/wine-test.sh" >/dev/null
 cmake --build build-win -j2 --target bench_click
