@@ -60,7 +60,8 @@ int main(int argc, char *argv[])
             if (fixture.pty.readBytes(1, std::chrono::milliseconds(20)).isEmpty())
                 continue;
             Clock::rep expected = 0;
-            firstByte.compare_exchange_strong(expected, fixture.pty.timedBytes().front().when.time_since_epoch().count());
+            const Clock::time_point first = fixture.pty.timedBytes().front().when;
+            firstByte.compare_exchange_strong(expected, first.time_since_epoch().count());
         }
     });
 

@@ -603,7 +603,8 @@ void TestRelay::portTakenGivesBindError()
     clientRadio(w)->click(); // Client first: the address field shows, the port field hides
     serverRadio(w)->click();
     // The text ends in a quote, which sorts before the full stop: none is added.
-    QCOMPARE(f.errors, QStringList{QStringLiteral("Windows socket error: %1 (10048), on API 'bind'").arg(TestPlatform::socketErrorWords(10048))});
+    QCOMPARE(f.errors, QStringList{QStringLiteral("Windows socket error: %1 (10048), on API 'bind'")
+                                       .arg(TestPlatform::socketErrorWords(10048))});
     // The rest of the handler did not run and the button did not take the selection.
     QVERIFY(!serverRadio(w)->isChecked());
     QVERIFY(clientRadio(w)->isChecked());

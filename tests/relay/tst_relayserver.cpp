@@ -457,7 +457,8 @@ void TestRelayServer::portTakenGivesBindError()
     QVERIFY(holder.listen(QHostAddress::LocalHost, rig.server.port()));
     QVERIFY(!rig.server.open());
     QVERIFY(!rig.server.isListening());
-    QCOMPARE(rig.server.errorText(), QStringLiteral("Windows socket error: %1 (10048), on API 'bind'").arg(TestPlatform::socketErrorWords(10048)));
+    QCOMPARE(rig.server.errorText(), QStringLiteral("Windows socket error: %1 (10048), on API 'bind'")
+                                         .arg(TestPlatform::socketErrorWords(10048)));
     holder.close();
     QVERIFY(rig.server.open());
     QVERIFY(rig.server.errorText().isEmpty());

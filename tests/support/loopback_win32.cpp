@@ -262,7 +262,8 @@ Listener::Listener(int backlog, int receiveBuffer, quint16 port)
         return;
     // No SO_REUSEADDR: on Windows it lets a second listener take a port that is in use.
     if (receiveBuffer > 0)
-        ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&receiveBuffer), sizeof receiveBuffer);
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&receiveBuffer),
+                     sizeof receiveBuffer);
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_port = htons(port);

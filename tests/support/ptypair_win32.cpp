@@ -56,7 +56,8 @@ bool waitReadable(SOCKET socket, std::chrono::milliseconds wait)
 Clock::time_point arrival(quint64 brokerNanoseconds)
 {
     const Clock::time_point now = Clock::now();
-    const Clock::time_point stamped{std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(brokerNanoseconds))};
+    const auto sinceEpoch = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(brokerNanoseconds));
+    const Clock::time_point stamped{sinceEpoch};
     return stamped <= now ? stamped : now;
 }
 
