@@ -47,12 +47,14 @@ RelayFactory *load(const QStringList &candidates, QString &error)
         }
         if (RelayFactory *factory = entry())
             return factory;
-        error = QStringLiteral("%1 made no relay").arg(path);
+        error = QStringLiteral("%1 made no relay").arg(QDir::toNativeSeparators(path));
     }
     // A file that is there but does not load says more than the places where there is none. For a
     // missing file QLibrary's own text names the last of the variants it guessed, not our path.
+    // Paths as the system writes them, as QLibrary's own texts do.
     if (error.isEmpty())
-        error = QStringLiteral("%1: %2").arg(missing.join(QStringLiteral(" or ")), qt_error_string(ENOENT));
+        error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(missing.join(QStringLiteral(" or "))),
+                                             qt_error_string(ENOENT));
     return nullptr;
 }
 

@@ -4,8 +4,9 @@
 #
 # Where the SDK comes from, in order:
 #   1. the cache: ${LG_WINDOWS_SDK_CACHE:-${XDG_CACHE_HOME:-~/.cache}/lg-remote}/qt-6.4.2-mingw64
-#   2. the prebuilt tarball in ${LG_WINDOWS_SDK_DIST:-<repo>/../shared/windows-sdk}, unpacked after
-#      its checksum matches SHA256SUMS there
+#   2. the prebuilt tarball in $LG_WINDOWS_SDK_DIST, else in ../shared/windows-sdk beside the
+#      repository, else beside the repository it was cloned from (a clone made elsewhere, in /tmp
+#      say, of a checkout that has one), unpacked after its checksum matches SHA256SUMS there
 #   3. Debian's source packages qt6-base and libjpeg-turbo, built here (about ninety minutes on two
 #      cores) with the configuration that made the tarball, so both ways give the same SDK.
 # LG_WINDOWS_SDK_FROM_SOURCE=1 skips step 2.
@@ -15,7 +16,25 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 name=qt-6.4.2-mingw64
 cache="${LG_WINDOWS_SDK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lg-remote}"
 sdk="$cache/$name"
-dist="${LG_WINDOWS_SDK_DIST:-$repo/../shared/windows-sdk}"
+# Where the prebuilt tarball may be, in order; the first folder that has it is taken.
+dists=()
+if [ -n "${LG_WINDOWS_SDK_DIST:-}" ]; then
+  dists+=("$LG_WINDOWS_SDK_DIST")
+else
+  dists+=("$repo/../shared/windows-sdk")
+  origin="$(git -C "$repo" config --get remote.origin.url 2>/dev/null || true)"
+  origin="${origin#file://}"
+  if [ -n "$origin" ] && [ -d "$origin" ]; then
+    dists+=("$origin/../shared/windows-sdk")
+  fi
+fi
+dist="${dists[0]}"
+for candidate in "${dists[@]}"; do
+  if [ -f "$candidate/$name.tar.xz" ]; then
+    dist="$candidate"
+    break
+  fi
+done
 qt_version=6.4.2+dfsg-10
 jpeg_version=1:2.1.5-2
 
@@ -49,7 +68,7 @@ if [ "${LG_WINDOWS_SDK_FROM_SOURCE:-0}" != 1 ] && [ -f "$dist/$name.tar.xz" ] &&
   exit 0
 fi
 
-say "no prebuilt SDK in $dist: building it from Debian's sources (one to two hours)"
+say "no prebuilt SDK in ${dists[*]}: building it from Debian's sources (one to two hours)"
 "$repo/scripts/windows-deps.sh" source >&2
 
 # apt-get source needs a deb-src line; add one beside each Debian "deb" source that lacks it.

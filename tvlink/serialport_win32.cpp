@@ -1,6 +1,8 @@
 // Win32 serial port: a communications device opened for synchronous reading and writing.
 #include "serialport.h"
 
+#include "networkport.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -116,5 +118,5 @@ private:
 
 std::unique_ptr<SerialPort> createSerialPort(DeviceMapper mapper)
 {
-    return std::make_unique<Win32SerialPort>(std::move(mapper));
+    return withNetworkAddresses(std::make_unique<Win32SerialPort>(std::move(mapper)));
 }

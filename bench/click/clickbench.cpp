@@ -2,20 +2,22 @@
 // QApplication::sendEvent, as the window system would deliver them), timed from just before the
 // release is sent to the moment the first byte of the frame is readable on the pty's master side.
 // The window is a WindowFixture: every port name maps to a pseudo-terminal, power-off is a fake.
+// On Windows the pty is the Wine runner's (tests/wine/ptybroker.cpp), which stamps each byte with the
+// time it read it off the pty, so both builds time the same moment.
 //
-// Then the same through a network serial port: the port text tcp://127.0.0.1:<port>, where socat
-// listens and writes to a pty of its own (leave it out with "nonetwork").
-//
-//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_click [clicks=200] [nonetwork]
+//   <build>/bench/bench_click [clicks=200] [report file | network]
+// With "network" the same clicks follow through a network serial port: the port text
+// tcp://127.0.0.1:<port>, where socat listens and writes to a pty of its own (Linux).
+//   bench/click/run.sh [clicks]   both builds, the Windows one under Wine, side by side
 #include "windowfixture.h"
 #include "../stats.h"
 
-#include "loopback.h"
-
 #include "widgets/picturecontrol.h"
+#include "loopback.h"
 #include "remote/keytable.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMouseEvent>
 #include <QProcess>
 
@@ -24,9 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <poll.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
@@ -40,24 +40,21 @@ void send(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt:
 }
 
 // Clicks the keys one after the other and times each from the release to the first byte readable
-// on `master`. Empty when a byte did not come.
-std::vector<double> clickTimes(MainWindow &w, int master, int clicks)
+// on `pty`. Empty when a byte did not come.
+std::vector<double> clickTimes(MainWindow &w, PtyPair &pty, int clicks)
 {
-    // The master side is watched by a thread of its own, so the arrival time is taken when the
-    // byte becomes readable.
+    // The master side is watched by a thread of its own, which alone uses the pair while it runs,
+    // so the arrival time is taken when the byte becomes readable, not when the event loop next runs.
     std::atomic<Clock::rep> firstByte{0};
     std::atomic<bool> stop{false};
     std::thread reader([&] {
-        char buf[256];
         while (!stop) {
-            pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
+            pty.clearTimed();
+            if (pty.readBytes(1, std::chrono::milliseconds(20)).isEmpty())
                 continue;
-            const auto now = Clock::now().time_since_epoch().count();
             Clock::rep expected = 0;
-            firstByte.compare_exchange_strong(expected, now);
-            while (::read(master, buf, sizeof buf) > 0) {
-            }
+            const Clock::time_point first = pty.timedBytes().front().when;
+            firstByte.compare_exchange_strong(expected, first.time_since_epoch().count());
         }
     });
 
@@ -92,10 +89,37 @@ std::vector<double> clickTimes(MainWindow &w, int master, int clicks)
     return ms;
 }
 
-void report(const char *label, const std::vector<double> &ms)
+// The same clicks with the port text tcp://127.0.0.1:<port>, where socat listens and writes to a pty
+// of its own: a network serial server on this machine.
+std::vector<double> clickTimesThroughSocat(int clicks)
 {
-    std::printf("  %-34s median %.3f ms   p90 %.3f ms   min %.3f ms   max %.3f ms\n", label, percentile(ms, 0.5),
-                percentile(ms, 0.9), percentile(ms, 0.0), percentile(ms, 1.0));
+    PtyPair tv;
+    const quint16 port = Loopback::freePort();
+    QProcess socat;
+    socat.start(QStringLiteral("socat"), {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(port),
+                                          QStringLiteral("FILE:%1,raw,echo=0").arg(tv.slavePath())});
+    if (!socat.waitForStarted(5000)) {
+        std::fprintf(stderr, "socat did not start (Debian package socat)\n");
+        return {};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    WindowFixture fixture(QStringLiteral("[RC]\r\nCB1=tcp://127.0.0.1:%1\r\n").arg(port).toLatin1());
+    MainWindow &w = fixture.create();
+    // The first frame also connects; that is not what a click costs afterwards.
+    w.link().send(QByteArray("warm-up"));
+    tv.readUntilQuiet(std::chrono::milliseconds(300), std::chrono::milliseconds(3000));
+    const std::vector<double> ms = clickTimes(w, tv, clicks);
+    socat.terminate();
+    socat.waitForFinished(3000);
+    return ms;
+}
+
+QByteArray line(const char *label, const std::vector<double> &ms)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, "  %smedian %.3f ms   p90 %.3f ms   min %.3f ms   max %.3f ms", label,
+                  percentile(ms, 0.5), percentile(ms, 0.9), percentile(ms, 0.0), percentile(ms, 1.0));
+    return text;
 }
 
 } // namespace
@@ -106,7 +130,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    const bool network = !(argc > 2 && std::strcmp(argv[2], "nonetwork") == 0);
+    const bool network = argc > 2 && std::strcmp(argv[2], "network") == 0;
 
     std::vector<double> direct;
     {
@@ -116,43 +140,30 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "no pseudo-terminal\n");
             return 1;
         }
-        direct = clickTimes(w, fixture.pty.masterFd(), clicks);
+        direct = clickTimes(w, fixture.pty, clicks);
     }
-    std::vector<double> viaNetwork;
-    if (network) {
-        // A network serial server: socat listening on loopback, writing to a pty of its own.
-        PtyPair tv;
-        const quint16 port = Loopback::freePort();
-        QProcess socat;
-        socat.start(QStringLiteral("socat"), {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(port),
-                                              QStringLiteral("FILE:%1,raw,echo=0").arg(tv.slavePath())});
-        if (!socat.waitForStarted(5000)) {
-            std::fprintf(stderr, "socat did not start (Debian package socat)\n");
-            return 1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        WindowFixture fixture(QStringLiteral("[RC]\r\nCB1=tcp://127.0.0.1:%1\r\n").arg(port).toLatin1());
-        MainWindow &w = fixture.create();
-        // The first frame also connects; it is not what a click costs afterwards.
-        w.link().send(QByteArray("warm-up"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        tv.readAvailable();
-        viaNetwork = clickTimes(w, tv.masterFd(), clicks);
-        socat.terminate();
-        socat.waitForFinished(3000);
-    }
-
-    std::printf("click -> first byte on the pty, %d clicks over the 42 keys\n", clicks);
     if (direct.empty())
         return 1;
-    report("serial port on the pty", direct);
-    if (network && !viaNetwork.empty()) {
-        report("tcp:// port through socat to a pty", viaNetwork);
-        std::printf("  network port costs %+.3f ms at the median (goal: at most +1 ms); goal for the click: median <= 2 ms\n",
-                    percentile(viaNetwork, 0.5) - percentile(direct, 0.5));
-    } else if (network) {
-        std::printf("  tcp:// port: no byte came through socat\n");
-        return 1;
+    QByteArray report = QByteArray("click -> first byte on the pty, ") + QByteArray::number(clicks)
+                        + " clicks over the 42 keys\n" + line("", direct) + "   (goal: median <= 2 ms)\n";
+    if (network) {
+        const std::vector<double> viaNetwork = clickTimesThroughSocat(clicks);
+        if (viaNetwork.empty()) {
+            report += "  tcp:// port: no byte came through socat\n";
+        } else {
+            char cost[160];
+            std::snprintf(cost, sizeof cost, "  the network port costs %+.3f ms at the median (goal: at most +1 ms)\n",
+                          percentile(viaNetwork, 0.5) - percentile(direct, 0.5));
+            report += "through a tcp:// port to socat, which writes to a pty\n" + line("", viaNetwork) + "\n" + cost;
+        }
+    }
+    std::fputs(report.constData(), stdout);
+    if (argc > 2 && !network) {
+        // Under Wine a program's redirected standard output may never arrive: the report goes to a
+        // file as well.
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(report);
     }
     return percentile(direct, 0.5) <= 2.0 ? 0 : 3;
 }

@@ -1,7 +1,7 @@
 // Serial frame latency: purges, then "mc 1 02" and CR one byte per write, on a pseudo-terminal.
 // Timed from just before the purges to the first byte seen on the pty's master side, and to the
-// return of the last write. On Windows the pty is the Wine runner's (tests/wine/ptybroker.cpp): the
-// first byte is seen one loopback hop later than on Linux, and that hop is part of the figure.
+// return of the last write. On Windows the pty is the Wine runner's (tests/wine/ptybroker.cpp), which
+// stamps each byte with the time it read it off the pty: both builds time the same moment.
 //
 //   <build>/bench/bench_serialframe [frames=200] [report file]
 #include "ptypair.h"

@@ -2,6 +2,7 @@
 // Client mode, and the frames that a Server writes to its own line (a real pseudo-terminal), all
 // over real loopback sockets.
 #include "loopback.h"
+#include "testplatform.h"
 #include "windowfixture.h"
 
 #include "widgets/errorbox.h"
@@ -24,13 +25,6 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -211,7 +205,7 @@ void TestRelay::serverTwiceChangesNothing()
     Line line(f);
     QVERIFY(sendAll(fd, "mc 1 02"));
     QTRY_COMPARE(line(), QByteArray("mc 1 02\r"));
-    ::close(fd);
+    orderlyClose(fd);
 }
 
 void TestRelay::clientStopsServerAndClosesConnections()
@@ -232,8 +226,8 @@ void TestRelay::clientStopsServerAndClosesConnections()
     QTRY_VERIFY(closedByServer(a));
     QTRY_VERIFY(closedByServer(b));
     QVERIFY(!listening(port));
-    ::close(a);
-    ::close(b);
+    orderlyClose(a);
+    orderlyClose(b);
 }
 
 void TestRelay::untickingInClientModeGoesBackToLocal()
@@ -277,7 +271,7 @@ void TestRelay::untickingInServerModeKeepsServerMarked()
     QVERIFY(!listening(port));
     serverRadio(w)->click();
     QVERIFY(listening(port));
-    ::close(fd);
+    orderlyClose(fd);
 }
 
 void TestRelay::addressFieldSetsHost_data()
@@ -359,7 +353,7 @@ void TestRelay::moduleBesideTheProgramIsFound()
     Line line(f);
     const int fd = connectTo(port);
     QVERIFY(sendAll(fd, "mc 1 02"));
-    ::close(fd);
+    orderlyClose(fd);
     QTRY_COMPARE(line(), QByteArray("mc 1 02\r"));
 }
 
@@ -388,7 +382,8 @@ void TestRelay::unavailableModule()
     // Server: one box naming the loader's reason; the button and the controls stay as they were.
     serverRadio(w)->click();
     QCOMPARE(f.errors.size(), 1);
-    QVERIFY2(f.errors[0].startsWith(prefix) && f.errors[0].contains(f.relayModule), qPrintable(f.errors[0]));
+    QVERIFY2(f.errors[0].startsWith(prefix) && f.errors[0].contains(QDir::toNativeSeparators(f.relayModule)),
+             qPrintable(f.errors[0]));
     QVERIFY(!serverRadio(w)->isChecked());
     QVERIFY(!clientRadio(w)->isChecked());
     QVERIFY(!relayServer(w));
@@ -490,7 +485,7 @@ void TestRelay::twoCommandsInOneReadAreOneLine()
     Line line(f);
     const int fd = connectTo(port);
     QVERIFY(sendAll(fd, "mc 1 02mc 1 03"));
-    ::close(fd);
+    orderlyClose(fd);
     QTRY_COMPARE(line(), QByteArray("mc 1 02mc 1 03\r"));
 }
 
@@ -511,8 +506,8 @@ void TestRelay::twoClientsEachGiveTheirOwnFrames()
     QTRY_COMPARE(line(), QByteArray("mc 1 02\rmc 2 03\r"));
     QVERIFY(sendAll(a, "mc 1 09"));
     QTRY_COMPARE(line(), QByteArray("mc 1 02\rmc 2 03\rmc 1 09\r"));
-    ::close(a);
-    ::close(b);
+    orderlyClose(a);
+    orderlyClose(b);
     QTRY_COMPARE(relayServer(w)->connectionCount(), 0);
     QVERIFY(f.errors.isEmpty());
 }
@@ -528,7 +523,7 @@ void TestRelay::bytesPassUnchanged()
     const QByteArray sent("\0\r\n\x80\xff mc 1 02\r", 13);
     const int fd = connectTo(port);
     QVERIFY(sendAll(fd, sent));
-    ::close(fd);
+    orderlyClose(fd);
     QTRY_COMPARE(line(), sent + '\r');
 }
 
@@ -554,14 +549,11 @@ void TestRelay::floodIsHeldBackAndArrivesWhole()
     std::atomic<bool> stop{false};
     std::thread television([&] {
         while (!stop) {
-            pollfd p{f.pty.masterFd(), POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            char buffer[65536];
-            const ssize_t n = ::read(f.pty.masterFd(), buffer, sizeof buffer);
-            if (n > 0) {
+            // Whatever came within 20 ms; the test thread does not touch the pair meanwhile.
+            const QByteArray bytes = f.pty.readBytes(1, std::chrono::milliseconds(20));
+            if (!bytes.isEmpty()) {
                 std::lock_guard lock(mutex);
-                received.append(buffer, n);
+                received.append(bytes);
             }
         }
     });
@@ -577,14 +569,11 @@ void TestRelay::floodIsHeldBackAndArrivesWhole()
         payload[i] = static_cast<char>('a' + (i * 13 + i / 97) % 26);
     std::atomic<bool> sent{false};
     std::thread sender([&] {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0)
+        const int fd = connectTo(port, Connect::Blocking);
+        if (fd >= 0) {
             sent = sendAll(fd, payload);
-        ::close(fd);
+            orderlyClose(fd);
+        }
     });
     QTRY_VERIFY_WITH_TIMEOUT(receivedSize() >= payload.size() && relayServer(w)->connectionCount() == 0
                                  && w.link().isIdle(),
@@ -619,7 +608,8 @@ void TestRelay::portTakenGivesBindError()
     clientRadio(w)->click(); // Client first: the address field shows, the port field hides
     serverRadio(w)->click();
     // The text ends in a quote, which sorts before the full stop: none is added.
-    QCOMPARE(f.errors, QStringList{QStringLiteral("Windows socket error: Address already in use (10048), on API 'bind'")});
+    QCOMPARE(f.errors, QStringList{QStringLiteral("Windows socket error: %1 (10048), on API 'bind'")
+                                       .arg(TestPlatform::socketErrorWords(10048))});
     // The rest of the handler did not run and the button did not take the selection.
     QVERIFY(!serverRadio(w)->isChecked());
     QVERIFY(clientRadio(w)->isChecked());
@@ -635,11 +625,14 @@ void TestRelay::refusedConnectionGivesAsynchronousError()
     tickNetwork(w);
     clientRadio(w)->click();
     click(remotePicture(w), kVolumeUp);
-    QTRY_COMPARE(f.errors, QStringList{QStringLiteral("Asynchronous socket error 10061.")});
+    QTRY_COMPARE(f.errors.size(), 1);
     // A failed attempt leaves the client ready for the next click.
     click(remotePicture(w), kVolumeUp);
     QTRY_COMPARE(f.errors.size(), 2);
     QTRY_COMPARE(relayClient(w)->attempts(), 0);
+    if (!TestPlatform::refusalIsReportedAfterConnect())
+        QSKIP("this system refuses a loopback connection inside the connect call, so the box names that call");
+    QCOMPARE(f.errors.first(), QStringLiteral("Asynchronous socket error 10061."));
 }
 
 void TestRelay::resetBurstShowsOneBoxAtATime()
@@ -665,11 +658,8 @@ void TestRelay::resetBurstShowsOneBoxAtATime()
         }
         return open;
     };
-    for (int fd : fds) {
-        linger l{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-        ::close(fd);
-    }
+    for (int fd : fds)
+        resetClose(fd);
     QTRY_COMPARE(boxes().size(), 1);
     QCOMPARE(boxes().at(0)->text(), QStringLiteral("Asynchronous socket error 10054."));
     QCOMPARE(boxes().at(0)->windowTitle(), QStringLiteral("LG"));

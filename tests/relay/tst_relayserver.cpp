@@ -1,20 +1,12 @@
 // The relay server on real loopback sockets, writing to a real pseudo-terminal.
 #include "relay/relayserver.h"
 
-
 #include "loopback.h"
+#include "testplatform.h"
 
 #include <QtTest>
 #include <QTcpServer>
 #include <QTcpSocket>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <deque>
@@ -22,16 +14,6 @@
 #include <thread>
 
 namespace {
-
-// Many connections at once need more descriptors than a default soft limit may give.
-void raiseDescriptorLimit()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
 
 // Runs the event loop until `done` holds. Unlike QTRY_*, which sleeps between its looks, the loop
 // answers every socket at once, as the program's own loop does: a server that accepts late makes
@@ -155,7 +137,8 @@ private slots:
 
 void TestRelayServer::initTestCase()
 {
-    raiseDescriptorLimit();
+    // Many connections at once.
+    TestPlatform::raiseDescriptorLimit();
 }
 
 void TestRelayServer::readBecomesOneFrame_data()
@@ -176,7 +159,7 @@ void TestRelayServer::readBecomesOneFrame()
     const int fd = connectTo(rig.server.port());
     QVERIFY(fd >= 0);
     QVERIFY(sendAll(fd, sent));
-    ::close(fd);
+    orderlyClose(fd);
     QTRY_COMPARE(rig.line, sent + '\r');
     QTRY_COMPARE(rig.server.connectionCount(), 0);
     QVERIFY(rig.errors.isEmpty());
@@ -195,8 +178,8 @@ void TestRelayServer::eachReadOfEachConnectionIsItsOwnFrame()
     QTRY_COMPARE(rig.line, QByteArray("mc 1 02\rmc 2 03\r"));
     QVERIFY(sendAll(a, "mc 1 41"));
     QTRY_COMPARE(rig.line, QByteArray("mc 1 02\rmc 2 03\rmc 1 41\r"));
-    ::close(a);
-    ::close(b);
+    orderlyClose(a);
+    orderlyClose(b);
     QTRY_COMPARE(rig.server.connectionCount(), 0);
 }
 
@@ -208,7 +191,7 @@ void TestRelayServer::resetIsReportedAndOrderlyCloseIsNot()
     const int reset = connectTo(rig.server.port());
     QTRY_COMPARE(rig.server.connectionCount(), 2);
     QVERIFY(sendAll(orderly, "AAA"));
-    ::close(orderly);
+    orderlyClose(orderly);
     QTRY_COMPARE(rig.server.connectionCount(), 1);
     QVERIFY(sendAll(reset, "BBB"));
     QTRY_COMPARE(rig.line, QByteArray("AAA\rBBB\r"));
@@ -226,21 +209,21 @@ void TestRelayServer::halfClosedAndSilentConnectionsDoNotHoldUpOthers()
         silent.append(connectTo(rig.server.port()));
     const int halfClosed = connectTo(rig.server.port());
     QVERIFY(sendAll(halfClosed, "half"));
-    ::shutdown(halfClosed, SHUT_WR);
+    Loopback::shutdownSending(halfClosed);
     QTRY_COMPARE(rig.line, QByteArray("half\r"));
 
     const int other = connectTo(rig.server.port());
     QVERIFY(sendAll(other, "mc 1 02"));
-    ::close(other);
+    orderlyClose(other);
     QTRY_COMPARE(rig.line, QByteArray("half\rmc 1 02\r"));
     QTRY_COMPARE(rig.server.connectionCount(), 20);
     // The server closed the half-closed connection after its last byte; the silent ones stay open.
     QTRY_VERIFY(closedByServer(halfClosed));
     for (int fd : silent) {
         QVERIFY(!closedByServer(fd));
-        ::close(fd);
+        orderlyClose(fd);
     }
-    ::close(halfClosed);
+    orderlyClose(halfClosed);
     QTRY_COMPARE(rig.server.connectionCount(), 0);
     QVERIFY(rig.errors.isEmpty());
 }
@@ -260,13 +243,13 @@ void TestRelayServer::floodIsHeldBackAndLosesNothing()
     std::thread sender([&] {
         const int fd = connectTo(rig.server.port(), Connect::Blocking);
         sent = sendAll(fd, payload);
-        ::close(fd);
+        orderlyClose(fd);
         finished = true;
     });
     // A second client is served while the flood is on.
     const int other = connectTo(rig.server.port());
     QVERIFY(sendAll(other, "mc 1 02"));
-    ::close(other);
+    orderlyClose(other);
 
     QVERIFY(waitFor([&] {
         return finished && rig.line.size() >= payload.size() + 8 && rig.server.connectionCount() == 0 && rig.link.isIdle();
@@ -322,11 +305,11 @@ void TestRelayServer::thousandConnectionsAtOnce()
             int n = 0;
             for (int i = t; i < kClients; i += kOpeners, ++n) {
                 const QByteArray text = QByteArray("c") + QByteArray::number(i).rightJustified(4, '0');
-                if (fds[n] >= 0 && ::send(fds[n], text.constData(), text.size(), MSG_NOSIGNAL) == text.size())
+                if (fds[n] >= 0 && sendAll(fds[n], text))
                     ++delivered;
             }
             for (int fd : fds)
-                ::close(fd);
+                orderlyClose(fd);
         });
     }
     QVERIFY(waitFor([&] { return opened == kClients && rig.server.connectionCount() == kClients; }, 120000));
@@ -359,7 +342,7 @@ void TestRelayServer::busySendersTakeTurnsWithANewClient()
             const QByteArray chunk(4096, static_cast<char>('a' + i));
             while (!stop && sendAll(fd, chunk)) {
             }
-            ::close(fd);
+            orderlyClose(fd);
         });
     }
     // The senders are far ahead of the line.
@@ -370,7 +353,7 @@ void TestRelayServer::busySendersTakeTurnsWithANewClient()
     QVERIFY(waitFor([&] { return rig.frames.contains("mc 1 02"); }, 20000));
     const qsizetype waited = rig.frames.indexOf("mc 1 02") - before;
     stop = true;
-    ::close(fd);
+    orderlyClose(fd);
     // Closing the server ends the senders' connections, and so their blocked writes.
     rig.server.close();
     for (std::thread &t : senders)
@@ -395,7 +378,7 @@ void TestRelayServer::manySmallReadsAreHeldBackByTheirLineTime()
         QTest::qWait(5);
     }
     for (int fd : fds)
-        ::close(fd);
+        orderlyClose(fd);
     QVERIFY(waitFor([&] { return rig.server.connectionCount() == 0 && rig.link.isIdle(); }, 30000));
     QCOMPARE(rig.line.count('x'), 600);
     QVERIFY(rig.heldBack);
@@ -417,8 +400,8 @@ void TestRelayServer::closeEndsEveryConnection()
     QTRY_VERIFY(closedByServer(a));
     QTRY_VERIFY(closedByServer(b));
     QCOMPARE(connectTo(rig.server.port()), -1);
-    ::close(a);
-    ::close(b);
+    orderlyClose(a);
+    orderlyClose(b);
 }
 
 void TestRelayServer::closeWhileAFrameIsOnTheLine()
@@ -440,7 +423,7 @@ void TestRelayServer::closeWhileAFrameIsOnTheLine()
     QTRY_VERIFY(closedMidFrame);
     QVERIFY(!rig.server.isListening());
     QTRY_VERIFY(rig.link.isIdle());
-    ::close(a);
+    orderlyClose(a);
     const QByteArray line = rig.line;
     QVERIFY(line.endsWith('\r'));
     QVERIFY(big.startsWith(QByteArray(line).chopped(1).replace('\r', "")));
@@ -449,7 +432,7 @@ void TestRelayServer::closeWhileAFrameIsOnTheLine()
     QVERIFY(rig.server.open());
     const int b = connectTo(rig.server.port());
     QVERIFY(sendAll(b, "again"));
-    ::close(b);
+    orderlyClose(b);
     QTRY_VERIFY(rig.line.endsWith("\ragain\r"));
 }
 
@@ -463,7 +446,7 @@ void TestRelayServer::openTwiceKeepsConnections()
     QVERIFY(rig.server.isListening());
     QCOMPARE(rig.server.connectionCount(), 1);
     QVERIFY(sendAll(a, "still here"));
-    ::close(a);
+    orderlyClose(a);
     QTRY_COMPARE(rig.line, QByteArray("still here\r"));
 }
 
@@ -474,7 +457,8 @@ void TestRelayServer::portTakenGivesBindError()
     QVERIFY(holder.listen(QHostAddress::LocalHost, rig.server.port()));
     QVERIFY(!rig.server.open());
     QVERIFY(!rig.server.isListening());
-    QCOMPARE(rig.server.errorText(), QStringLiteral("Windows socket error: Address already in use (10048), on API 'bind'"));
+    QCOMPARE(rig.server.errorText(), QStringLiteral("Windows socket error: %1 (10048), on API 'bind'")
+                                         .arg(TestPlatform::socketErrorWords(10048)));
     holder.close();
     QVERIFY(rig.server.open());
     QVERIFY(rig.server.errorText().isEmpty());

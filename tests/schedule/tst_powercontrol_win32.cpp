@@ -2,8 +2,6 @@
 // itself is never made here: under Wine too it would end the session.
 #include "schedule/powercontrol_win32.h"
 
-#include "fakepowercontrol.h"
-
 #include <QtTest>
 
 #include <windows.h>
@@ -48,14 +46,13 @@ private slots:
         QVERIFY(shutdownPrivilegeEnabled());
     }
 
-    void requestsReachOnlyTheInstalledControl()
+    void platformBackendIsTheWin32One()
     {
-        // What the schedule calls goes to the installed control; without one it is refused, and the
-        // platform backend is installed by main() alone.
-        QVERIFY(!ShutdownComputer(ExitFlags::kForce | ExitFlags::kPowerOff));
-        FakePowerControl fake;
-        QVERIFY(ShutdownComputer(ExitFlags::kForce | ExitFlags::kPowerOff));
-        QCOMPARE(fake.calls, QList<quint32>{12u});
+        // What main() hands to the window on Windows. Only its type is looked at: a call would end
+        // the session, under Wine too.
+        const std::unique_ptr<PowerControl> control = createPlatformPowerControl();
+        QVERIFY(control);
+        QVERIFY(dynamic_cast<Win32PowerControl *>(control.get()));
     }
 };
 

@@ -1,14 +1,14 @@
 // The settings file's read and write rules, on real files in a private folder.
 #include "settings/profilefile.h"
 
+#include "testplatform.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <unistd.h>
 
 class TestProfileFile : public QObject
 {
@@ -272,7 +272,7 @@ private slots:
         const QString path = write("[RC]\r\nLeft=1\r\n");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser);
         ProfileFile ini(path);
-        if (::geteuid() == 0)
+        if (TestPlatform::writesReadOnlyFiles())
             QSKIP("root may write any file; the read-only folder case is covered by the window tests");
         QVERIFY(!ini.writeInteger(QStringLiteral("RC"), QStringLiteral("Left"), 2));
         QCOMPARE(read(path), QByteArray("[RC]\r\nLeft=1\r\n"));

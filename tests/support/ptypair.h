@@ -13,8 +13,8 @@
 // On POSIX the pair is the test's own (openpty). A Windows program cannot make one, so there the
 // pair is leased from the pty broker that the Wine test runner starts (tests/wine/ptybroker.cpp):
 // slavePath() is a COM port name ("COM3") that the runner mapped to one of the broker's ptys, and
-// the master side comes over a loopback connection. Arrival times are then taken when a byte reaches
-// the test, one loopback hop after the pty.
+// the master side comes over a loopback connection. Arrival times are the broker's, taken when it
+// read the byte off the pty (under Wine both read the same clock), not one loopback hop later.
 class PtyPair
 {
 public:
@@ -25,7 +25,8 @@ public:
 
     bool isValid() const { return m_master != -1; }
     QString slavePath() const { return m_slavePath; }
-    // The master's descriptor, for tests that poll it themselves; -1 where the master is remote.
+    // The master's descriptor, for Linux-only benchmarks that poll it themselves; -1 where the master
+    // is remote. Tests read through the calls below, which work on both platforms.
     int masterFd() const;
 
     struct Byte
@@ -51,6 +52,7 @@ public:
     {
         bool valid = false;
         int baud = 0;          // output speed, bits per second
+        int inputBaud = 0;
         int dataBits = 0;
         bool parity = false;
         int stopBits = 0;

@@ -130,6 +130,7 @@ PtyPair::LineSettings PtyPair::lineSettings()
         return line;
     line.valid = true;
     line.baud = speedInBits(cfgetospeed(&tio));
+    line.inputBaud = speedInBits(cfgetispeed(&tio));
     switch (tio.c_cflag & CSIZE) {
     case CS5: line.dataBits = 5; break;
     case CS6: line.dataBits = 6; break;

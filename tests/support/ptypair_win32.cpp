@@ -1,9 +1,10 @@
 // The pseudo-terminal of a Windows test: leased from the Linux-side pty broker of the Wine runner.
 //
 // Protocol (tests/wine/ptybroker.cpp is the other side): the test sends one command per line,
-//   LEASE | SETTINGS | WRITE <hex> | STALL | RESUME
+//   LEASE | SETTINGS | WRITE <hex> | STALL | RESUME | STALLLINE | RESUMELINE
 // and the broker sends messages of a type byte, a 4-byte big-endian length and the payload:
-//   'D' bytes that arrived on the master side, as they arrive;  'R' the answer to a command.
+//   'D' bytes that arrived on the master side, as they arrive, after the time the broker read them
+//       (8 bytes, big-endian nanoseconds of its raw monotonic clock);  'R' the answer to a command.
 #include "ptypair.h"
 
 #include <QByteArrayList>
@@ -46,6 +47,18 @@ bool waitReadable(SOCKET socket, std::chrono::milliseconds wait)
     const long long ms = std::max<long long>(0, wait.count());
     timeval tv{static_cast<long>(ms / 1000), static_cast<long>((ms % 1000) * 1000)};
     return ::select(0, &readable, nullptr, nullptr, &tv) == 1;
+}
+
+// When a byte reached the pty. Under Wine this process's steady clock is the raw monotonic clock
+// that the broker stamps its reads with, so the stamp is taken as it is: the hop from the broker to
+// the test, which a busy machine can stretch by milliseconds, is left out. A stamp from the future
+// would be another clock's: then the time the byte reached the test is all there is.
+Clock::time_point arrival(quint64 brokerNanoseconds)
+{
+    const Clock::time_point now = Clock::now();
+    const auto sinceEpoch = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(brokerNanoseconds));
+    const Clock::time_point stamped{sinceEpoch};
+    return stamped <= now ? stamped : now;
 }
 
 long long msLeft(Clock::time_point deadline)
@@ -112,11 +125,12 @@ bool PtyPair::takeMessages(QByteArray &data, QByteArray *reply)
         const char type = m_inbox.at(0);
         const QByteArray payload = m_inbox.mid(5, length);
         m_inbox.remove(0, 5 + length);
-        if (type == 'D') {
-            const auto now = Clock::now();
-            for (char c : payload)
-                m_timed.push_back({c, now});
-            data += payload;
+        if (type == 'D' && payload.size() >= 8) {
+            const auto when = arrival(qFromBigEndian<quint64>(payload.constData()));
+            const QByteArray bytes = payload.mid(8);
+            for (char c : bytes)
+                m_timed.push_back({c, when});
+            data += bytes;
         } else if (type == 'R' && reply) {
             *reply = payload;
             answered = true;
@@ -206,7 +220,7 @@ void PtyPair::writeFromTv(const QByteArray &bytes)
 
 PtyPair::LineSettings PtyPair::lineSettings()
 {
-    // "baud=9600 bits=8 parity=0 stop=1 opost=0 onlcr=1"
+    // "baud=9600 ibaud=9600 bits=8 parity=0 stop=1 opost=0 onlcr=1"
     LineSettings line;
     const QByteArray reply = command("SETTINGS");
     for (const QByteArray &field : reply.split(' ')) {
@@ -217,6 +231,8 @@ PtyPair::LineSettings PtyPair::lineSettings()
         const int value = field.mid(eq + 1).toInt();
         if (key == "baud")
             line.baud = value;
+        else if (key == "ibaud")
+            line.inputBaud = value;
         else if (key == "bits")
             line.dataBits = value;
         else if (key == "parity")
@@ -242,4 +258,14 @@ void PtyPair::resume()
     command("RESUME");
     // What the broker forwarded before the stall took hold is still the program's output; the
     // fill itself never reaches the test.
+}
+
+void PtyPair::stallLine()
+{
+    command("STALLLINE");
+}
+
+void PtyPair::resumeLine()
+{
+    command("RESUMELINE");
 }

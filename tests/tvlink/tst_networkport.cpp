@@ -3,174 +3,27 @@
 #include "tvlink/networkport.h"
 #include "tvlink/serialport.h"
 
-#include <QDir>
+#include "loopback.h"
+#include "testplatform.h"
+
 #include <QTest>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <condition_variable>
-#include <fcntl.h>
 #include <mutex>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using Loopback::Listener;
+using Loopback::ownEndOf;
+using Loopback::readBytes;
+using Loopback::readNow;
+using Loopback::unreadBytes;
+using Loopback::unsentBytes;
+using TestPlatform::threadCount;
 
 namespace {
-
-// A listening socket on 127.0.0.1, served by the test itself: the kernel completes connections
-// and keeps their bytes until the test accepts and reads, so the port can be driven on this thread.
-class Listener
-{
-public:
-    // `receiveBuffer` > 0 makes accepted connections hold few bytes, so a peer that never reads
-    // fills up soon.
-    explicit Listener(int backlog = 16, int receiveBuffer = 0, quint16 port = 0)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int one = 1;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (receiveBuffer > 0)
-            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in at {};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(port);
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof at;
-        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || ::listen(m_fd, backlog) != 0
-            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&at), &length) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-            return;
-        }
-        m_port = ntohs(at.sin_port);
-    }
-    ~Listener()
-    {
-        for (const int fd : m_accepted)
-            ::close(fd);
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Listener(const Listener &) = delete;
-    Listener &operator=(const Listener &) = delete;
-
-    bool isValid() const { return m_fd >= 0; }
-    quint16 port() const { return m_port; }
-    QString address(const char *form = "tcp://127.0.0.1:%1") const { return QString::fromLatin1(form).arg(m_port); }
-
-    // True when a connection waits to be accepted.
-    bool hasPending() const
-    {
-        pollfd p {m_fd, POLLIN, 0};
-        return ::poll(&p, 1, 0) == 1;
-    }
-    // The next connection, or -1 when none came within `timeout`. Closed with the listener.
-    int accept(std::chrono::milliseconds timeout = 5000ms)
-    {
-        pollfd p {m_fd, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(timeout.count())) != 1)
-            return -1;
-        const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0)
-            m_accepted.push_back(fd);
-        return fd;
-    }
-    // Closes an accepted connection now; `reset` closes with a reset instead of an orderly close.
-    void closeAccepted(int fd, bool reset = false)
-    {
-        if (reset) {
-            linger l {1, 0};
-            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-        }
-        m_accepted.erase(std::remove(m_accepted.begin(), m_accepted.end(), fd), m_accepted.end());
-        ::close(fd);
-    }
-
-private:
-    int m_fd = -1;
-    quint16 m_port = 0;
-    std::vector<int> m_accepted;
-};
-
-// Reads until `count` bytes came or nothing came for `timeout`.
-QByteArray readBytes(int fd, qsizetype count, std::chrono::milliseconds timeout = 5000ms)
-{
-    QByteArray all;
-    char buffer[65536];
-    while (all.size() < count) {
-        pollfd p {fd, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(timeout.count())) != 1)
-            break;
-        const ssize_t n = ::recv(fd, buffer, std::min<qsizetype>(sizeof buffer, count - all.size()), 0);
-        if (n <= 0)
-            break;
-        all.append(buffer, n);
-    }
-    return all;
-}
-
-// Everything that is readable without waiting.
-QByteArray readNow(int fd)
-{
-    QByteArray all;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n <= 0)
-            return all;
-        all.append(buffer, n);
-    }
-}
-
-// The port's own end of an accepted connection: the socket of this process whose local port is the
-// accepted connection's remote port. Only looked at, never closed.
-int portSideOf(int accepted)
-{
-    sockaddr_in peer {};
-    socklen_t length = sizeof peer;
-    if (::getpeername(accepted, reinterpret_cast<sockaddr *>(&peer), &length) != 0)
-        return -1;
-    const QStringList fds
-        = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &entry : fds) {
-        const int fd = entry.toInt();
-        sockaddr_in local {};
-        socklen_t localLength = sizeof local;
-        if (fd != accepted && ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLength) == 0
-            && local.sin_family == AF_INET && local.sin_port == peer.sin_port)
-            return fd;
-    }
-    return -1;
-}
-
-int intOption(int fd, int level, int name)
-{
-    int value = -1;
-    socklen_t length = sizeof value;
-    ::getsockopt(fd, level, name, &value, &length);
-    return value;
-}
-
-int unsentBytes(int fd)
-{
-    int queued = -1;
-    ::ioctl(fd, TIOCOUTQ, &queued);
-    return queued;
-}
-
-int unreadBytes(int fd)
-{
-    int queued = -1;
-    ::ioctl(fd, FIONREAD, &queued);
-    return queued;
-}
 
 struct FrameResult
 {
@@ -190,11 +43,6 @@ FrameResult sendFrame(SerialPort &port, const QByteArray &text)
     result.took = Clock::now() - start;
     std::this_thread::sleep_for(50ms);
     return result;
-}
-
-int threadCount()
-{
-    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
 // A name lookup that answers only when the test says so, with 127.0.0.1 at the asked port or
@@ -384,10 +232,13 @@ private slots:
             expected += frame + '\r';
         }
         QVERIFY(!listener.hasPending());
-        const int ours = portSideOf(peer);
+        const int ours = ownEndOf(peer);
         QVERIFY(ours >= 0);
-        QCOMPARE(unsentBytes(ours), 0);
         QCOMPARE(readNow(peer), QByteArray());
+        const std::optional<int> unsent = unsentBytes(ours);
+        if (!unsent)
+            QSKIP("this system does not tell what waits in a socket's send queue");
+        QCOMPARE(*unsent, 0);
     }
 
     void socketIsSetUpForSmallFrames()
@@ -397,11 +248,11 @@ private slots:
         NetworkPort port;
         QVERIFY(port.open(listener.address()));
         sendFrame(port, "mc 1 02");
-        const int ours = portSideOf(listener.accept());
+        const int ours = ownEndOf(listener.accept());
         QVERIFY(ours >= 0);
-        QVERIFY(intOption(ours, IPPROTO_TCP, TCP_NODELAY) != 0);
-        QVERIFY(intOption(ours, SOL_SOCKET, SO_KEEPALIVE) != 0);
-        QVERIFY(::fcntl(ours, F_GETFD) & FD_CLOEXEC);
+        QVERIFY(Loopback::hasNoDelay(ours));
+        QVERIFY(Loopback::hasKeepAlive(ours));
+        QVERIFY(!Loopback::isInherited(ours));
     }
 
     void peerAnswersAreDroppedBeforeEachFrame()
@@ -413,14 +264,14 @@ private slots:
         sendFrame(port, "mc 1 02");
         const int peer = listener.accept();
         QCOMPARE(readBytes(peer, 8), QByteArray("mc 1 02\r"));
-        const int ours = portSideOf(peer);
+        const int ours = ownEndOf(peer);
         QVERIFY(ours >= 0);
 
         // The television's answers, many times over, as a network serial server forwards them.
         QByteArray answers;
         for (int i = 0; i < 4000; ++i)
             answers += "c 01 OK02x";
-        QCOMPARE(::send(peer, answers.constData(), answers.size(), MSG_NOSIGNAL), ssize_t(answers.size()));
+        QVERIFY(sendAll(peer, answers));
         QTRY_COMPARE(unreadBytes(ours), int(answers.size()));
 
         QCOMPARE(sendFrame(port, "mc 1 03").bytesTaken, 8);
@@ -445,14 +296,11 @@ private slots:
         sendFrame(port, "mc 1 02");
         const int first = listener.accept();
         QCOMPARE(readBytes(first, 8), QByteArray("mc 1 02\r"));
-        const int ours = portSideOf(first);
+        const int ours = ownEndOf(first);
         QVERIFY(ours >= 0);
         listener.closeAccepted(first, reset);
         // Wait until the close has reached the port's side, as it would long before the next click.
-        const auto closeSeen = [&] {
-            pollfd p {ours, POLLIN | POLLRDHUP, 0};
-            return ::poll(&p, 1, 0) == 1;
-        };
+        const auto closeSeen = [&] { return Loopback::isReadable(ours); };
         QTRY_VERIFY(closeSeen());
 
         QCOMPARE(sendFrame(port, "mc 1 03").bytesTaken, 8);
@@ -483,13 +331,10 @@ private slots:
         QVERIFY(port.writeByte('c', 50ms));
         const int first = listener.accept();
         QCOMPARE(readBytes(first, 2), QByteArray("mc"));
-        const int ours = portSideOf(first);
+        const int ours = ownEndOf(first);
         QVERIFY(ours >= 0);
         listener.closeAccepted(first, reset);
-        const auto closeSeen = [&] {
-            pollfd p {ours, POLLIN | POLLRDHUP, 0};
-            return ::poll(&p, 1, 0) == 1;
-        };
+        const auto closeSeen = [&] { return Loopback::isReadable(ours); };
         QTRY_VERIFY(closeSeen());
 
         // The rest of the frame is lost, as on a dead line: no signal, no hang, no new connection.
@@ -521,6 +366,11 @@ private slots:
         QVERIFY(port.writeByte('x', 50ms));
         const int peer = listener.accept();
         QVERIFY(peer >= 0);
+        // The system sizes the port's send buffer as it likes, and Wine's grows to megabytes, which
+        // take minutes to fill a byte at a time. A small one fills at once and the bounds are the same.
+        const int ours = ownEndOf(peer);
+        QVERIFY(ours >= 0);
+        Loopback::limitSendBuffer(ours, 16384);
 
         // Write until the buffers on both sides are full and bytes are given up one after the other.
         // No byte, taken or not, may wait much longer than its bound.
@@ -544,15 +394,16 @@ private slots:
 
         // Once the peer reads again, the same connection carries the next frame whole, and exactly
         // the bytes reported as taken went out.
-        const int ours = portSideOf(peer);
-        QVERIFY(ours >= 0);
         QByteArray drained;
         const auto drainedAll = [&] {
             drained += readNow(peer);
             // An answer carries the peer's open window at once; without one the port's side only
             // finds out by probing, ever more slowly.
-            ::send(peer, "a", 1, MSG_NOSIGNAL);
-            return unsentBytes(ours) == 0;
+            sendAll(peer, "a");
+            // Where the system does not tell what waits in the port's send queue, every byte said
+            // to be taken has to arrive instead.
+            const std::optional<int> unsent = unsentBytes(ours);
+            return unsent ? *unsent == 0 : drained.size() >= taken;
         };
         QTRY_VERIFY_WITH_TIMEOUT(drainedAll(), 30000);
         drained += readNow(peer);
@@ -590,18 +441,10 @@ private slots:
         Listener listener(0);
         QVERIFY(listener.isValid());
         std::vector<int> fillers;
-        for (int i = 0; i < 2; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            sockaddr_in to {};
-            to.sin_family = AF_INET;
-            to.sin_port = htons(listener.port());
-            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
-            fillers.push_back(fd);
-        }
+        for (int i = 0; i < 2; ++i)
+            fillers.push_back(connectTo(listener.port(), Connect::NoWait));
         // The first one stands (it fills the queue); the second is left waiting.
-        pollfd p {fillers.front(), POLLOUT, 0};
-        QCOMPARE(::poll(&p, 1, 5000), 1);
+        QVERIFY(Loopback::waitConnected(fillers.front(), 5000ms));
         NetworkPort port;
         QVERIFY(port.open(listener.address()));
         for (int i = 0; i < 2; ++i) {
@@ -611,7 +454,7 @@ private slots:
             QVERIFY(frame.took < 2 * NetworkPort::kConnectTimeout + 1s);
         }
         for (const int fd : fillers)
-            ::close(fd);
+            orderlyClose(fd);
     }
 
     void unresolvableHostIsBounded()

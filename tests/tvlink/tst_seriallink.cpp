@@ -1,6 +1,7 @@
 // The serial link on real pseudo-terminals: line settings, frame bytes, the writer thread's queue,
 // the pause, and a line that stalls.
 #include "ptypair.h"
+#include "testplatform.h"
 
 #include "tvlink/commands.h"
 #include "tvlink/seriallink.h"
@@ -9,12 +10,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <sys/stat.h>
-#include <termios.h>
 
 using namespace std::chrono_literals;
 
@@ -68,6 +67,8 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, path);
+        if (QSysInfo::kernelType() != QLatin1String("linux"))
+            QSKIP("these are the POSIX device names; tst_serialport has the Windows ones");
         QCOMPARE(defaultDevicePath(name), path);
     }
 
@@ -76,16 +77,16 @@ private slots:
         LinkOnPty l;
         QVERIFY(l.pty.isValid());
         QVERIFY(l.link->isOpen());
-        termios tio{};
-        QCOMPARE(::tcgetattr(l.pty.masterFd(), &tio), 0);
-        QCOMPARE(cfgetospeed(&tio), speed_t(B9600));
-        QCOMPARE(cfgetispeed(&tio), speed_t(B9600));
-        QCOMPARE(tio.c_cflag & CSIZE, tcflag_t(CS8));
-        QCOMPARE(tio.c_cflag & PARENB, tcflag_t(0));
-        QCOMPARE(tio.c_cflag & CSTOPB, tcflag_t(0));
-        QCOMPARE(tio.c_oflag & OPOST, tcflag_t(0));
+        const PtyPair::LineSettings line = l.pty.lineSettings();
+        QVERIFY(line.valid);
+        QCOMPARE(line.baud, 9600);
+        QCOMPARE(line.inputBaud, 9600);
+        QCOMPARE(line.dataBits, 8);
+        QCOMPARE(line.parity, false);
+        QCOMPARE(line.stopBits, 1);
+        QCOMPARE(line.postProcessing, false);
         // Everything else stays as the device had it: the pty starts with ONLCR and echo.
-        QVERIFY(tio.c_oflag & ONLCR);
+        QVERIFY(line.crlf);
     }
 
     void frameBytes_data()
@@ -128,8 +129,7 @@ private slots:
         l.link->send(QByteArray("mc 1 02"));
         QCOMPARE(l.received(), QByteArray("mc 1 02\r"));
         // The link never reads: the television's bytes are still gone, purged.
-        char buf[16];
-        QVERIFY(::read(l.pty.masterFd(), buf, sizeof buf) <= 0);
+        QCOMPARE(l.pty.readAvailable(), QByteArray());
     }
 
     // Frames asked for while another is on the line wait their turn and go out whole, in order;
@@ -169,7 +169,8 @@ private slots:
         QCOMPARE(bytes[7].value, '\r');
         // Arrival times are seen by this thread polling the line; reading the carriage return a
         // moment late can only shorten the gap measured, by well under the few milliseconds allowed.
-        QVERIFY(bytes[8].when - bytes[7].when >= 45ms);
+        const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(bytes[8].when - bytes[7].when);
+        QVERIFY2(gap >= 45ms, qPrintable(QStringLiteral("%1 us between the frames").arg(gap.count())));
     }
 
     // A line that takes no bytes costs the link's thread at most the byte time-out a byte, and the
@@ -254,6 +255,7 @@ private slots:
         QFETCH(QString, kind);
         QTemporaryDir dir;
         QString path = dir.filePath(QStringLiteral("dev"));
+        std::unique_ptr<TestPlatform::Fifo> fifo;
         const QByteArray original("keep this text");
         if (kind == QLatin1String("directory")) {
             QDir().mkpath(path);
@@ -262,7 +264,9 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(original);
         } else if (kind == QLatin1String("fifo")) {
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            fifo = std::make_unique<TestPlatform::Fifo>(dir.path());
+            QVERIFY(fifo->isValid());
+            path = fifo->path();
         } else if (kind == QLatin1String("empty")) {
             path.clear();
         }
@@ -274,6 +278,10 @@ private slots:
         // The frame still counts as sent, as on a line whose cable is unplugged.
         QTRY_COMPARE(written.count(), 1);
         if (kind == QLatin1String("file")) {
+            // A Windows port that opened keeps its handle when a configuration step fails, and the
+            // frames are written to it: there a file named as the port takes them.
+            if (QSysInfo::kernelType() == QLatin1String("winnt"))
+                QSKIP("on Windows a file that opens as the port receives the frames");
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), original);
@@ -285,6 +293,8 @@ private slots:
         PtyPair pty;
         auto first = createSerialPort([&](const QString &) { return pty.slavePath(); });
         QVERIFY(first->open(QStringLiteral("Com1")));
+        if (!TestPlatform::secondPortOpenIsRefused())
+            QSKIP("this system lets a second program open a port that is open (Wine's COM ports are plain files)");
         auto second = createSerialPort([&](const QString &) { return pty.slavePath(); });
         QVERIFY(!second->open(QStringLiteral("Com1")));
     }

@@ -9,8 +9,8 @@
 // port to its pty in Wine's registry before Wine starts), listens on 127.0.0.1 and writes the port
 // to <port file>. A test's PtyPair (tests/support/ptypair_win32.cpp) connects, leases one pty and
 // then sees what the program under test writes to it, in order, as it arrives; it can also send
-// bytes as the television would, ask for the line settings, and stall the line. The broker runs
-// until it is killed. No Qt: it must not depend on what the build under test provides.
+// bytes as the television would, ask for the line settings, and stall the line (a full buffer, or
+// XON/XOFF flow control). The broker runs until it is killed. No Qt: it must not depend on what the build under test provides.
 #include <pty.h>
 
 #include <arpa/inet.h>
@@ -25,6 +25,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -120,14 +121,25 @@ std::string settings(const Pty &pty)
     case CS7: bits = 7; break;
     default: break;
     }
-    char text[128];
-    std::snprintf(text, sizeof text, "baud=%d bits=%d parity=%d stop=%d opost=%d onlcr=%d", speedInBits(cfgetospeed(&tio)),
-                  bits, (tio.c_cflag & PARENB) ? 1 : 0, (tio.c_cflag & CSTOPB) ? 2 : 1, (tio.c_oflag & OPOST) ? 1 : 0,
-                  (tio.c_oflag & ONLCR) ? 1 : 0);
+    char text[160];
+    std::snprintf(text, sizeof text, "baud=%d ibaud=%d bits=%d parity=%d stop=%d opost=%d onlcr=%d",
+                  speedInBits(cfgetospeed(&tio)), speedInBits(cfgetispeed(&tio)), bits, (tio.c_cflag & PARENB) ? 1 : 0,
+                  (tio.c_cflag & CSTOPB) ? 2 : 1, (tio.c_oflag & OPOST) ? 1 : 0, (tio.c_oflag & ONLCR) ? 1 : 0);
     return text;
 }
 
+// Nanoseconds of the raw monotonic clock: under Wine a Windows program's steady clock (the
+// performance counter) reads the same clock, so a test can take these times as its own.
+uint64_t monotonicNanoseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_RAW, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
 // Hands over everything the program wrote so far: to the lease, or nowhere when there is none.
+// Each piece goes with the time it was read off the pty, eight bytes big-endian before the bytes,
+// so that a test times the line and not the hop to itself.
 void forward(Pty &pty)
 {
     char buf[4096];
@@ -135,8 +147,14 @@ void forward(Pty &pty)
         const ssize_t n = ::read(pty.master, buf, sizeof buf);
         if (n <= 0)
             return;
-        if (pty.owner >= 0)
-            sendMessage(pty.owner, 'D', std::string(buf, static_cast<size_t>(n)));
+        if (pty.owner < 0)
+            continue;
+        uint64_t when = monotonicNanoseconds();
+        std::string payload(8, '\0');
+        for (int i = 7; i >= 0; --i, when >>= 8)
+            payload[static_cast<size_t>(i)] = static_cast<char>(when & 0xff);
+        payload.append(buf, static_cast<size_t>(n));
+        sendMessage(pty.owner, 'D', payload);
     }
 }
 
@@ -156,6 +174,35 @@ void fill(int slave)
         }
     }
     ::fcntl(slave, F_SETFL, flags);
+}
+
+// Stops the line with XON/XOFF flow control as a device that takes no more would: the line obeys
+// the stop character (IXON), the stop character arrives, and then every byte written towards the
+// television waits. The line takes the character in its own time, so a probe byte of our own is
+// written from the program's side until one no longer gets through; what got through is dropped,
+// since it is not the program's.
+void stallLine(Pty &pty)
+{
+    termios tio{};
+    ::tcgetattr(pty.slave, &tio);
+    tio.c_iflag |= IXON;
+    tio.c_cc[VSTOP] = '\x13'; // a fresh lease's line has them unset
+    tio.c_cc[VSTART] = '\x11';
+    ::tcsetattr(pty.slave, TCSANOW, &tio);
+    const char stop = '\x13';
+    if (::write(pty.master, &stop, 1) != 1)
+        return;
+    const int flags = ::fcntl(pty.slave, F_GETFL);
+    ::fcntl(pty.slave, F_SETFL, flags | O_NONBLOCK);
+    for (int i = 0; i < 1000; ++i) {
+        if (::write(pty.slave, "", 1) < 0 && errno == EAGAIN)
+            break;
+        ::usleep(1000);
+        char drop[64];
+        while (::read(pty.master, drop, sizeof drop) > 0) {
+        }
+    }
+    ::fcntl(pty.slave, F_SETFL, flags);
 }
 
 std::string fromHex(const std::string &hex)
@@ -204,6 +251,16 @@ std::string handle(Client &client, const std::string &line)
         pty.stalled = true;
         fill(pty.slave);
         return "OK";
+    }
+    if (line == "STALLLINE") {
+        // What the program wrote before the stop is still its output.
+        forward(pty);
+        stallLine(pty);
+        return "OK";
+    }
+    if (line == "RESUMELINE") {
+        const char start = '\x11';
+        return ::write(pty.master, &start, 1) == 1 ? "OK" : "SHORT";
     }
     if (line == "RESUME") {
         char buf[4096];
@@ -254,8 +311,8 @@ int leaseToFile(int port, const char *path)
         if (header[0] == 'R') {
             std::printf("%s\n", payload.c_str());
             std::fflush(stdout);
-        } else {
-            std::fwrite(payload.data(), 1, payload.size(), out);
+        } else if (payload.size() > 8) {
+            std::fwrite(payload.data() + 8, 1, payload.size() - 8, out);
             std::fflush(out);
         }
     }

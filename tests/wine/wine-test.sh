@@ -4,6 +4,10 @@
 #
 # A QtTest report written to standard output does not reach CTest under Wine, so it goes to a file
 # (-o <Z:\path>,txt) that is printed here; CTest judges by the exit code, the number of failures.
+#
+# Wine hands no QT_* variable to a Windows program (it keeps the host's Qt settings from Windows
+# programs), so CTest's QT_QPA_PLATFORM=offscreen does not reach the tests: they run on the windows
+# platform plugin, the program's own, on the session's private X server.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 exe="$1"

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// What a test needs from the system that differs between the platforms, behind one call each
+// (testplatform_posix.cpp, testplatform_win32.cpp), so that the tests themselves stay the same.
+namespace TestPlatform {
+
+// Whether this process may write a file that its permissions make read-only: root may on POSIX;
+// nobody may on Windows, where read-only is an attribute of the file.
+bool writesReadOnlyFiles();
+
+// Whether a second open of a serial port that is open is refused. Windows refuses it; Wine does
+// not, since its COM ports are plain Linux files there; on POSIX the port itself locks the device.
+bool secondPortOpenIsRefused();
+
+// Whether a refused connection to a loopback port is reported after a non-blocking connect() has
+// returned, through the socket's notification. Linux and Windows do so; Wine fails the connect
+// call itself.
+bool refusalIsReportedAfterConnect();
+
+// Many sockets at once need more descriptors than a default soft limit may give. Windows has no
+// such limit: nothing to do there.
+void raiseDescriptorLimit();
+
+// The threads of this process right now.
+int threadCount();
+
+// The system's own words for a Windows Sockets number, as the error boxes quote them: the C
+// library's on POSIX, the system's message table on Windows.
+QString socketErrorWords(int code);
+
+// Something that opens like a file and is no serial device: a FIFO in `folder` (POSIX), or a named
+// pipe (Windows, which has no FIFOs in its file system), waiting for a writer until destroyed.
+class Fifo
+{
+public:
+    explicit Fifo(const QString &folder);
+    ~Fifo();
+    Fifo(const Fifo &) = delete;
+    Fifo &operator=(const Fifo &) = delete;
+    bool isValid() const { return !m_path.isEmpty(); }
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+    qintptr m_handle = -1;
+};
+
+} // namespace TestPlatform

@@ -1,0 +1,93 @@
+#include "testplatform.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+namespace TestPlatform {
+
+bool writesReadOnlyFiles()
+{
+    return false;
+}
+
+namespace {
+
+// Wine's own entry point in its ntdll tells it from Windows.
+bool underWine()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
+} // namespace
+
+bool secondPortOpenIsRefused()
+{
+    return !underWine();
+}
+
+bool refusalIsReportedAfterConnect()
+{
+    return !underWine();
+}
+
+void raiseDescriptorLimit()
+{
+}
+
+int threadCount()
+{
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    const DWORD self = ::GetCurrentProcessId();
+    int count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == self)
+            ++count;
+    }
+    ::CloseHandle(snapshot);
+    return count;
+}
+
+QString socketErrorWords(int code)
+{
+    // The message table's sentence as the box quotes it: trimmed and without its full stop. Wine has
+    // no sentence for some numbers; the box then says so in words of its own.
+    wchar_t buffer[512] = {};
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                          static_cast<DWORD>(code), 0, buffer, 512, nullptr);
+    QString text = QString::fromWCharArray(buffer, static_cast<qsizetype>(length)).trimmed();
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text.isEmpty() ? QStringLiteral("Unknown error") : text;
+}
+
+Fifo::Fifo(const QString &)
+{
+    // Named pipes live in a namespace of their own, not in a folder.
+    static QAtomicInt serial;
+    const QString path = QStringLiteral("\\\\.\\pipe\\lg-remote-test-%1-%2")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(serial.fetchAndAddRelaxed(1));
+    const HANDLE pipe = ::CreateNamedPipeW(reinterpret_cast<const wchar_t *>(path.utf16()), PIPE_ACCESS_DUPLEX,
+                                           PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    if (pipe == INVALID_HANDLE_VALUE)
+        return;
+    m_handle = reinterpret_cast<qintptr>(pipe);
+    m_path = path;
+}
+
+Fifo::~Fifo()
+{
+    if (m_handle != -1)
+        ::CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+}
+
+} // namespace TestPlatform
