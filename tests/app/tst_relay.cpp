@@ -715,7 +715,7 @@ void TestRelay::framesGoOnWhileAnErrorBoxIsOpen()
     // While it stays open: another client, the schedule and channel entry.
     const int other = connectTo(port);
     QVERIFY(sendAll(other, "mc 1 03"));
-    ::close(other);
+    orderlyClose(other);
     onTvCheck(w)->setChecked(true);
     f.clock = QDateTime(QDate(2026, 1, 1), QTime(0, 0, 10));
     timerPanel(w)->onScheduleTick();
@@ -728,7 +728,7 @@ void TestRelay::framesGoOnWhileAnErrorBoxIsOpen()
     QCOMPARE(openBoxes().size(), 1); // nobody has answered it yet
     QCOMPARE(openBoxes().at(0)->text(), QStringLiteral("Asynchronous socket error 10054."));
     openBoxes().at(0)->accept();
-    ::close(bulk);
+    orderlyClose(bulk);
     QTRY_VERIFY(!ErrorBox::isOpen());
 }
 
@@ -753,7 +753,7 @@ void TestRelay::closeUnderAFloodStopsTheRelayFirst()
                     continue;
                 }
                 sendAll(fd, "flood");
-                ::close(fd);
+                orderlyClose(fd);
             }
         });
     }
@@ -786,7 +786,7 @@ void TestRelay::closeOnAStalledLineWithARelayFrameIsBounded()
     f.pty.stallLine();
     const int fd = connectTo(port);
     QVERIFY(sendAll(fd, QByteArray(1000, 'x'))); // fifty seconds of time-outs
-    ::close(fd);
+    orderlyClose(fd);
     QTRY_VERIFY(!w.link().isIdle());
     QTest::qWait(200);
     QElapsedTimer closing;
