@@ -35,5 +35,6 @@ using DeviceMapper = std::function<QString(const QString &name)>;
 QString defaultDevicePath(const QString &name);
 
 // The platform's serial port. `mapper` defaults to defaultDevicePath; tests pass their own so that
-// "Com1" never reaches a real device.
+// "Com1" never reaches a real device. A "tcp://host:port" or "socket://host:port" text opens a
+// NetworkPort instead, before any mapping, so that a network serial server is just another port.
 std::unique_ptr<SerialPort> createSerialPort(DeviceMapper mapper = {});
