@@ -147,9 +147,12 @@ private slots:
     // surrogate pair) keeps 1,023 whole ones, not 1,023 and a half.
     void longTextIsCutBeforeASurrogatePair()
     {
+        const QString television = QString::fromUcs4(U"\U0001F4FA");
+        if (QString::fromLocal8Bit(television.toLocal8Bit()) != television)
+            QSKIP("this system's 8-bit encoding has no characters outside the basic plane, so no pair can come from a file");
         QString emoji;
         for (int i = 0; i < 1100; ++i)
-            emoji += QString::fromUcs4(U"\U0001F4FA"); // a television set
+            emoji += television;
         const ProfileFile ini(write("[RC]\r\nIP=" + emoji.toLocal8Bit() + "\r\n"));
         const QString value = ini.readString(QStringLiteral("RC"), QStringLiteral("IP"), {});
         QCOMPARE(value.size(), 2046);
@@ -243,6 +246,8 @@ private slots:
             f.write("[RC]\r\nTop=1\r\n");
         }
         QVERIFY(QFile::link(target, link));
+        if (!QFileInfo(link).isSymLink())
+            QSKIP("this system makes a shell shortcut, not a link that file calls follow");
         ProfileFile ini(link);
         QVERIFY(ini.writeString(QStringLiteral("RC"), QStringLiteral("Ed1"), QStringLiteral("6")));
         QVERIFY(QFileInfo(link).isSymLink());

@@ -1,6 +1,7 @@
 // Where Tv.ini is read and written: beside the program when it can be, else in the user's folder.
 #include "settings/settingslocation.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QSysInfo>
 #include <QTest>
@@ -56,7 +57,9 @@ private slots:
         f.userPath = hasHome ? kUser : QString();
         f.exists = [&](const QString &p) { return (p == kBeside && !beside.isEmpty()) || (p == kUser && userFile); };
         f.isWritableFile = [&](const QString &p) { return (p == kBeside && beside == QLatin1String("rw")) || p == kUser; };
-        f.isWritableFolder = [&](const QString &folder) { return folder == QLatin1String("/opt/lg") && folderWritable; };
+        // The folder as the system spells it ("C:/opt/lg" on Windows).
+        const QString besideFolder = QFileInfo(kBeside).absolutePath();
+        f.isWritableFolder = [&](const QString &folder) { return folder == besideFolder && folderWritable; };
         const SettingsLocation l = SettingsLocation::choose(f);
         QCOMPARE(l.readPath, read);
         QCOMPARE(l.writePath, write);
