@@ -3,12 +3,7 @@
 #   scripts/package-deb.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-command -v dpkg-shlibdeps >/dev/null || {
-  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends dpkg-dev
-}
+scripts/deps.sh   # dpkg-dev among them, for dpkg-shlibdeps
 cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DLG_BUILD_TESTS=OFF -DLG_BUILD_BENCH=OFF >/dev/null
 cmake --build build-deb

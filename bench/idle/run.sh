@@ -16,7 +16,7 @@ seconds=${1:-60}
 instances=${2:-3}
 build=${LG_BUILD_DIR:-$root/build}
 settle=5
-command -v Xvfb >/dev/null || { apt-get update -qq && apt-get install -y -qq xvfb; }
+"$root/scripts/install-packages.sh" xvfb
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target lg-remote bench_idle_window >/dev/null
 

@@ -5,7 +5,7 @@
 # with hostile peers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-command -v socat >/dev/null || { apt-get update -qq && apt-get install -y -qq socat; }
+"$root/scripts/install-packages.sh" socat
 cmake -S "$root" -B "$root/build" -G Ninja -DLG_BUILD_BENCH=ON -DLG_BUILD_TESTS=ON >/dev/null
 cmake --build "$root/build" --target bench_relay >/dev/null
 QT_QPA_PLATFORM=offscreen "$root/build/bench/bench_relay" "${1:-100}" "${2:-500}" "${3:-1234}"

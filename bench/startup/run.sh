@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-21}
-command -v Xvfb >/dev/null || { apt-get update -qq && apt-get install -y -qq xvfb; }
+"$root/scripts/install-packages.sh" xvfb
 cmake -S "$root" -B "$root/build" -G Ninja -DLG_BUILD_BENCH=ON >/dev/null
 cmake --build "$root/build" --target lg-remote bench_minimal_window bench_startup >/dev/null
 
@@ -27,7 +27,7 @@ sleep 1
 # tries to start one, running dbus-launch along $PATH, a few milliseconds that no desktop user
 # pays. The figures of record come from a private session bus, as on a desktop; the bare-server
 # figures follow for comparison. Both programs always run under the same conditions.
-command -v dbus-daemon >/dev/null || { apt-get update -qq && apt-get install -y -qq dbus-daemon; }
+"$root/scripts/install-packages.sh" dbus-daemon
 bus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)
 bus_address=$(sed -n 1p <<<"$bus")
 bus_pid=$(sed -n 2p <<<"$bus")
