@@ -6,26 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 frames="${1:-200}"
-scripts/deps.sh
-scripts/windows-deps.sh build test
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2 --target bench_serialframe
-sdk="$(scripts/windows-sdk.sh)"
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw64.cmake -DLG_WINDOWS_SDK="$sdk" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLG_BUILD_BENCH=ON \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/tests/wine/wine-test.sh" >/dev/null
-cmake --build build-win -j2 --target bench_serialframe
-
+. bench/bothbuilds.sh
+build_both bench_serialframe
 linux="$(build/bench/bench_serialframe "$frames")"
-session="$PWD/build-win/bench-session"
-trap 'tests/wine/session.sh stop "$session"' EXIT
-tests/wine/session.sh start "$session" "$sdk"
-# shellcheck disable=SC1091
-. "$session/env"
-tests/wine/session.sh check
-report="$session/logs/serialframe.txt"
-wine build-win/bench/bench_serialframe.exe "$frames" "Z:${report//\//\\}" >/dev/null 2>&1 </dev/null
-windows="$(cat "$report")"
+run_under_wine bench_serialframe serialframe.txt "$frames"
 echo "Linux:        $linux"
 echo "Windows/Wine: $windows"
 l="$(sed -n 's/.*first byte median \([0-9.]*\) ms.*/\1/p' <<<"$linux")"
