@@ -7,7 +7,7 @@
 // Gradient push button. A click raises clicked().
 //
 // Its face is a vertical gradient that changes at rest, under the pointer and while held down,
-// blended by an FaceFade; the caption is centred with a white shadow.
+// blended by a FaceFade; the caption is centred with a white shadow.
 class GradientButton : public QAbstractButton
 {
     Q_OBJECT
