@@ -2,7 +2,8 @@
 # run (bench/click, bench/serialframe), from the top of the tree.
 #   build_both <target>                     builds the target into build/ and build-win/, as
 #                                           ./test.sh and ./test.sh --windows do
-#   run_under_wine <target> <report> args   runs build-win's <target>.exe in a private Wine session
+#   run_under_wine <target> <report> args   after build_both (it uses the SDK that build_both found):
+#                                           runs build-win's <target>.exe in a private Wine session
 #                                           (stopped when the script ends), its report going to
 #                                           <report> under the session's logs; sets `windows` to
 #                                           that report. Not to be called in $(...): a subshell
