@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/sessionend.h"
 #include "app/startup.h"
 
 #include "remote/picturedecoder.h"
@@ -42,6 +43,9 @@ int main(int argc, char *argv[])
     // The configuration is loaded once: Qt's first font lookup, in the window, comes after this.
     warmUp.join();
     MainWindow window(environment);
+    // A session that ends closes the window as a user would: nothing of the day is lost.
+    SessionEnd sessionEnd;
+    QObject::connect(&sessionEnd, &SessionEnd::endRequested, &window, &MainWindow::endSession);
     window.show();
     return QApplication::exec();
 }

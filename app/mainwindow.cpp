@@ -29,7 +29,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
+
+#include <cstdio>
 
 namespace {
 
@@ -76,6 +79,10 @@ MainWindow::MainWindow(MainWindowEnvironment environment, QWidget *parent)
 
     m_link = std::make_unique<SerialLink>(createSerialPort(m_env.deviceMapper));
     m_colorDialog = new ColorDialog(this);
+    m_closeBound = new QTimer(this);
+    m_closeBound->setSingleShot(true);
+    m_closeBound->setInterval(kCloseBound);
+    connect(m_closeBound, &QTimer::timeout, this, &MainWindow::finishClosing);
 
     m_pages = placed(new PageControl(this), "m_pages", QRect(0, 0, kClientSize.width(), kClientSize.height()));
     m_setupPage = new TabPage;
@@ -259,33 +266,74 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->ignore();
     if (m_closing != Closing::No)
         return;
-    m_closing = Closing::WaitingForFrames;
-    // The relay first, so that nothing more from the network comes before the closing frames.
-    m_networkPanel->shutDown();
-    connect(m_link.get(), &SerialLink::frameWritten, this, &MainWindow::onClosingFrameWritten);
-    m_link->send(Commands::closeKm(m_setId));
-    m_lastClosingFrame = m_link->send(Commands::closeKl(m_setId));
+    beginClosing();
 }
 
-void MainWindow::onClosingFrameWritten(quint64 id)
+void MainWindow::beginClosing()
 {
-    if (id != m_lastClosingFrame)
-        return;
-    disconnect(m_link.get(), &SerialLink::frameWritten, this, &MainWindow::onClosingFrameWritten);
-    finishClosing();
+    m_closing = Closing::WaitingForFrames;
+    m_closeStarted.start();
+    // Nothing but the closing frames from here on: no click, no channel, no timer, no relay frame,
+    // no state question. Frames asked for before still go first.
+    m_networkPanel->shutDown();
+    m_remotePage->shutDown();
+    m_timerPanel->shutDown();
+    m_link->dropPending(SerialLink::Origin::Question);
+    emit closing();
+    connect(m_link.get(), &SerialLink::frameWritten, this, &MainWindow::onClosingFrameDone);
+    connect(m_link.get(), &SerialLink::frameNotSent, this, &MainWindow::onClosingFrameDone);
+    m_link->send(Commands::closeKm(m_setId));
+    m_lastClosingFrame = m_link->send(Commands::closeKl(m_setId));
+    m_link->closeQueue();
+    m_closeBound->start();
+}
+
+void MainWindow::onClosingFrameDone(quint64 id)
+{
+    if (id == m_lastClosingFrame)
+        finishClosing();
 }
 
 void MainWindow::finishClosing()
 {
-    const auto letGo = [this] {
-        m_closing = Closing::Done;
-        close();
-    };
+    if (m_closing != Closing::WaitingForFrames)
+        return;
+    m_closing = Closing::Saving;
+    m_closeBound->stop();
+    disconnect(m_link.get(), &SerialLink::frameWritten, this, &MainWindow::onClosingFrameDone);
+    disconnect(m_link.get(), &SerialLink::frameNotSent, this, &MainWindow::onClosingFrameDone);
     if (currentSettings().save(m_settingsLocation)) {
         letGo();
         return;
     }
     // The settings of this run are lost, but the user is told and the program still ends.
     ErrorBox::show(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(m_settingsLocation.writePath)),
-                   this, letGo);
+                   this, [this] { letGo(); });
+}
+
+void MainWindow::letGo()
+{
+    if (m_closing == Closing::Done)
+        return;
+    m_closing = Closing::Done;
+    close();
+}
+
+void MainWindow::endSession()
+{
+    if (m_closing == Closing::Done)
+        return;
+    if (m_closing == Closing::No)
+        beginClosing();
+    if (m_closing == Closing::WaitingForFrames) {
+        const auto left = kCloseBound - std::chrono::milliseconds(m_closeStarted.elapsed());
+        m_link->waitUntilDone(m_lastClosingFrame, std::max(left, std::chrono::milliseconds(0)));
+        m_closing = Closing::Saving;
+        m_closeBound->stop();
+        if (!currentSettings().save(m_settingsLocation)) {
+            std::fprintf(stderr, "lg-remote: unable to write to %s\n",
+                         qPrintable(QDir::toNativeSeparators(m_settingsLocation.writePath)));
+        }
+    }
+    letGo();
 }

@@ -19,9 +19,11 @@
 #include "tvlink/serialport.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -35,6 +37,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QTimer;
 class RemotePage;
 class RoundedPanel;
 class SchedulePanel;
@@ -74,14 +77,29 @@ public:
     explicit MainWindow(MainWindowEnvironment environment = {}, QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // How long a close waits for the frames before it and the closing frames: a line that takes
+    // nothing (a network port whose server does not answer) must not keep the window, or a session
+    // that is ending, waiting. Frames not on the line by then are dropped, none cut in half.
+    static constexpr std::chrono::milliseconds kCloseBound{2000};
+
     // The television's Set ID as typed in the "ID" field: every command text carries it.
     QString setId() const { return m_setId; }
     const SettingsLocation &settingsLocation() const { return m_settingsLocation; }
     SerialLink &link() { return *m_link; }
 
+    // The session is ending (a logout, a shutdown, the timer's own power-off, a signal): the close
+    // as a user's, the closing frames then the settings, but done before this returns, within
+    // kCloseBound, and without a box if the settings cannot be saved (nobody would see it).
+    void endSession();
+
+signals:
+    // The close has begun: from now on nothing but the closing frames goes on the line.
+    void closing();
+
 protected:
-    // Closing sends the two closing frames, waits until they are on the line, saves the settings
-    // and only then lets the window go.
+    // Closing sends the two closing frames, waits until they are on the line (at most
+    // kCloseBound), saves the settings and only then lets the window go. From the moment it is
+    // asked, nothing else goes on the line: the parts stop and the link takes no more frames.
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -93,8 +111,10 @@ private:
     void applyStayOnTop();
     void chooseColor(RoundedPanel *panel);
     void onSetIdChanged();
-    void onClosingFrameWritten(quint64 id);
+    void beginClosing();
+    void onClosingFrameDone(quint64 id);
     void finishClosing();
+    void letGo();
 
     MainWindowEnvironment m_env;
     std::unique_ptr<SerialLink> m_link;
@@ -115,7 +135,9 @@ private:
     SchedulePanel *m_timerPanel = nullptr;
     ColorDialog *m_colorDialog = nullptr;
 
-    enum class Closing { No, WaitingForFrames, Done };
+    enum class Closing { No, WaitingForFrames, Saving, Done };
     Closing m_closing = Closing::No;
     quint64 m_lastClosingFrame = 0;
+    QTimer *m_closeBound = nullptr;
+    QElapsedTimer m_closeStarted;
 };

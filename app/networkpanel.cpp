@@ -39,10 +39,12 @@ NetworkPanel::NetworkPanel(SerialLink &link, Options options, QWidget *page)
     connect(m_clientRadio, &GradientRadioButton::selecting, this, &NetworkPanel::onClientClicked);
     connect(m_hostEdit, &QLineEdit::textChanged, this, &NetworkPanel::onAddressChanged);
     // Room in the link's queue: a server that held its connections back reads them again.
-    connect(&m_link, &SerialLink::frameWritten, this, [this] {
+    const auto queueShrunk = [this] {
         if (m_relayServer)
             m_relayServer->linkQueueShrunk();
-    });
+    };
+    connect(&m_link, &SerialLink::frameWritten, this, queueShrunk);
+    connect(&m_link, &SerialLink::frameNotSent, this, queueShrunk);
 }
 
 QList<QWidget *> NetworkPanel::tabChain() const
@@ -94,6 +96,7 @@ void NetworkPanel::applyNetworkTick()
 
 void NetworkPanel::shutDown()
 {
+    m_shutDown = true;
     if (m_relayServer)
         m_relayServer->close();
     m_link.dropPending(SerialLink::Origin::Relay);
@@ -102,8 +105,8 @@ void NetworkPanel::shutDown()
 void NetworkPanel::onServerClicked()
 {
     // Without the relay module, or with the port taken, the button keeps its old state and the
-    // controls stay as they were.
-    if (!makeServer()) {
+    // controls stay as they were. A closing window serves nobody any more.
+    if (m_shutDown || !makeServer()) {
         m_serverRadio->refuseSelection();
         return;
     }

@@ -60,7 +60,7 @@ public:
     QString pendingCommand() const { return m_pendingCommand; }
 
     // The window is closing: no more connections, no more reads, and relay frames that have not
-    // started are dropped, so the closing frames follow at once.
+    // started are dropped, so the closing frames follow at once. "Server" cannot start it again.
     void shutDown();
 
     // Shows or hides the panel as the tick says; unticked also stops the relay and leaves Client.
@@ -96,4 +96,5 @@ private:
     QString m_relayHost;
     // The text the next connection carries: the last key clicked in Client mode.
     QString m_pendingCommand;
+    bool m_shutDown = false;
 };

@@ -70,7 +70,15 @@ RemotePage::RemotePage(SerialLink &link, std::function<QString()> setId, Network
 
 void RemotePage::onShown()
 {
-    m_channelTimer->start();
+    if (!m_shutDown)
+        m_channelTimer->start();
+}
+
+void RemotePage::shutDown()
+{
+    m_shutDown = true;
+    m_channelTimer->stop();
+    m_channelDigits->clear();
 }
 
 void RemotePage::stopChannelEntry()
@@ -85,6 +93,8 @@ void RemotePage::onPointerMoved(int x, int y)
 
 void RemotePage::onKeyClicked()
 {
+    if (m_shutDown)
+        return;
     const bool toServer = m_network.isClientMode();
     // Every row is tested, without stopping at the first match (no two keys overlap).
     std::optional<QString> command;
@@ -102,6 +112,8 @@ void RemotePage::onKeyClicked()
 
 void RemotePage::onChannelTick()
 {
+    if (m_shutDown)
+        return;
     // Keys typed on the page land in the digits field even after a click moved the focus elsewhere.
     m_channelDigits->setFocus();
     if (m_channelDigits->text().isEmpty())

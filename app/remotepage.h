@@ -29,6 +29,8 @@ public:
 
     // Channel entry stops while another page is in front: keys typed there are that page's.
     void stopChannelEntry();
+    // The window is closing: digits typed and not yet sent are dropped, and nothing is sent any more.
+    void shutDown();
 
     // The last pointer position over the picture, in picture pixels: where a click is tested.
     QPoint pointer() const { return m_pointer; }
@@ -54,4 +56,5 @@ private:
     QTimer *m_channelTimer = nullptr;
     // The last pointer position over the picture, in picture pixels; a click is tested here.
     QPoint m_pointer{0, 0};
+    bool m_shutDown = false;
 };

@@ -52,6 +52,11 @@ QList<QWidget *> SchedulePanel::tabChain() const
     return {m_onTvTime, m_offTvTime, m_offPcTime, m_timerColorButton, m_onTvCheck, m_offTvCheck, m_offPcCheck};
 }
 
+void SchedulePanel::shutDown()
+{
+    m_scheduleTimer->stop();
+}
+
 void SchedulePanel::onScheduleTick()
 {
     using Action = ScheduleRule::Action;
@@ -92,12 +97,16 @@ void SchedulePanel::powerOffAfter(quint64 frame)
     m_powerOffFrame = frame;
     if (m_waitForFrame)
         return;
-    m_waitForFrame = connect(&m_link, &SerialLink::frameWritten, this, [this](quint64 written) {
-        if (written != m_powerOffFrame)
+    // On the line or not (a line without a port): the computer goes off either way.
+    const auto onFrameDone = [this](quint64 done) {
+        if (done != m_powerOffFrame)
             return;
         disconnect(std::exchange(m_waitForFrame, {}));
+        disconnect(std::exchange(m_waitForLostFrame, {}));
         powerOff();
-    });
+    };
+    m_waitForFrame = connect(&m_link, &SerialLink::frameWritten, this, onFrameDone);
+    m_waitForLostFrame = connect(&m_link, &SerialLink::frameNotSent, this, onFrameDone);
 }
 
 void SchedulePanel::powerOff()

@@ -34,6 +34,9 @@ public:
     QList<QWidget *> tabChain() const;
 
     void onScheduleTick();
+    // The window is closing: no entry fires any more. A power-off already waiting for its frame
+    // still follows it.
+    void shutDown();
 
 private:
     void powerOffAfter(quint64 frame);
@@ -56,4 +59,5 @@ private:
     // The frame that a waiting power-off follows, and the watch for it.
     quint64 m_powerOffFrame = 0;
     QMetaObject::Connection m_waitForFrame;
+    QMetaObject::Connection m_waitForLostFrame;
 };

@@ -3,9 +3,12 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <vector>
+
+class Wakeup;
 
 // The few socket calls that the network port needs, one file per platform (BSD sockets, Winsock).
 // Sockets are non-blocking, not inherited by child processes, send every byte at once (no Nagle
@@ -29,8 +32,8 @@ std::vector<Endpoint> resolve(const QByteArray &host, quint16 port);
 std::vector<Endpoint> resolveLiteral(const QByteArray &host, quint16 port);
 
 // A connected socket, or kNoSocket when the connection was refused, failed or did not stand within
-// `timeout`.
-Handle connectWithin(const Endpoint &to, std::chrono::milliseconds timeout);
+// `timeout`, or `stop` (when given) turned true meanwhile: it is looked at every few milliseconds.
+Handle connectWithin(const Endpoint &to, std::chrono::milliseconds timeout, const std::atomic<bool> *stop = nullptr);
 
 enum class SendResult {
     Sent,
@@ -42,6 +45,18 @@ SendResult sendByte(Handle socket, char byte, std::chrono::milliseconds timeout)
 // Reads and drops whatever the peer sent, without waiting. False when the peer has closed the
 // connection or it failed.
 bool discardReceived(Handle socket);
+
+enum class ReceiveResult {
+    Received, // `bytes` holds what came
+    Nothing, // the connection stands, nothing is waiting
+    Closed, // the peer closed the connection, or it failed
+};
+// What the peer sent, at most `maxSize` bytes, without waiting.
+ReceiveResult receive(Handle socket, QByteArray &bytes, qsizetype maxSize);
+
+// Waits until the socket has bytes to read (or is closed), `timeout` passes or `wakeup` is raised.
+// Without a socket (kNoSocket), for the wake-up call or the time alone.
+void waitReadable(Handle socket, Wakeup &wakeup, std::chrono::milliseconds timeout);
 
 void close(Handle socket);
 

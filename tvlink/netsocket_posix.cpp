@@ -1,7 +1,10 @@
 // BSD sockets as Linux has them.
 #include "netsocket.h"
 
+#include "wakeup.h"
+
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -17,6 +20,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSendBufferBytes = 65536;
+// How often a wait that may be told to stop looks at the request.
+constexpr std::chrono::milliseconds kStopCheck{10};
 
 int remainingMs(Clock::time_point deadline)
 {
@@ -73,7 +78,7 @@ std::vector<Endpoint> resolveLiteral(const QByteArray &host, quint16 port)
     return lookUp(host, port, AI_NUMERICHOST);
 }
 
-Handle connectWithin(const Endpoint &to, std::chrono::milliseconds timeout)
+Handle connectWithin(const Endpoint &to, std::chrono::milliseconds timeout, const std::atomic<bool> *stop)
 {
     const auto deadline = Clock::now() + timeout;
     const auto *address = reinterpret_cast<const sockaddr *>(to.socketAddress.constData());
@@ -100,11 +105,17 @@ Handle connectWithin(const Endpoint &to, std::chrono::milliseconds timeout)
     setOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, 20000);
 
     int result = ::connect(fd, address, static_cast<socklen_t>(to.socketAddress.size()));
-    // An interrupted attempt goes on in the background, like one in progress.
-    if (result != 0 && (errno == EINPROGRESS || errno == EINTR) && waitFor(fd, POLLOUT, deadline)) {
+    // An interrupted attempt goes on in the background, like one in progress. It is waited for in
+    // short steps when the caller may be told to stop meanwhile.
+    if (result != 0 && (errno == EINPROGRESS || errno == EINTR)) {
+        bool ready = false;
+        while (!ready && !(stop && stop->load()) && remainingMs(deadline) > 0) {
+            const auto step = stop ? std::min(deadline, Clock::now() + kStopCheck) : deadline;
+            ready = waitFor(fd, POLLOUT, step);
+        }
         int error = 0;
         socklen_t length = sizeof error;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+        if (ready && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
             result = 0;
     }
     if (result != 0) {
@@ -150,6 +161,41 @@ bool discardReceived(Handle socket)
         return errno == EAGAIN || errno == EWOULDBLOCK;
     }
     return true;
+}
+
+ReceiveResult receive(Handle socket, QByteArray &bytes, qsizetype maxSize)
+{
+    const int fd = static_cast<int>(socket);
+    bytes.resize(maxSize);
+    for (;;) {
+        const ssize_t n = ::recv(fd, bytes.data(), static_cast<size_t>(maxSize), MSG_DONTWAIT);
+        if (n > 0) {
+            bytes.truncate(n);
+            return ReceiveResult::Received;
+        }
+        bytes.clear();
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return ReceiveResult::Nothing;
+        return ReceiveResult::Closed;
+    }
+}
+
+void waitReadable(Handle socket, Wakeup &wakeup, std::chrono::milliseconds timeout)
+{
+    if (socket == kNoSocket) {
+        wakeup.wait(timeout);
+        return;
+    }
+    pollfd p[2] = {{static_cast<int>(wakeup.handle()), POLLIN, 0}, {static_cast<int>(socket), POLLIN, 0}};
+    const auto deadline = Clock::now() + timeout;
+    int n = 0;
+    do {
+        n = ::poll(p, 2, remainingMs(deadline));
+    } while (n < 0 && errno == EINTR);
+    if (p[0].revents)
+        wakeup.clear();
 }
 
 void close(Handle socket)

@@ -1,17 +1,24 @@
 // Winsock.
 #include "netsocket.h"
 
+#include "wakeup.h"
+
 // Winsock 2 before anything that includes windows.h, which would bring in the old Winsock.
 #include <winsock2.h>
 
 #include <mstcpip.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
+
 namespace NetSocket {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How often a wait that may be told to stop looks at the request.
+constexpr std::chrono::milliseconds kStopCheck{10};
 
 long remainingMs(Clock::time_point deadline)
 {
@@ -89,7 +96,7 @@ std::vector<Endpoint> resolveLiteral(const QByteArray &host, quint16 port)
     return lookUp(host, port, AI_NUMERICHOST);
 }
 
-Handle connectWithin(const Endpoint &to, std::chrono::milliseconds timeout)
+Handle connectWithin(const Endpoint &to, std::chrono::milliseconds timeout, const std::atomic<bool> *stop)
 {
     if (!winsockStarted() || to.socketAddress.size() < qsizetype(sizeof(ADDRESS_FAMILY)))
         return kNoSocket;
@@ -113,10 +120,15 @@ Handle connectWithin(const Endpoint &to, std::chrono::milliseconds timeout)
     WSAIoctl(s, SIO_KEEPALIVE_VALS, &keepalive, sizeof keepalive, nullptr, 0, &returned, nullptr, nullptr);
 
     bool connected = connect(s, address, int(to.socketAddress.size())) == 0;
-    if (!connected && WSAGetLastError() == WSAEWOULDBLOCK && waitWritable(s, deadline) == Ready::Yes) {
+    if (!connected && WSAGetLastError() == WSAEWOULDBLOCK) {
+        // Waited for in short steps when the caller may be told to stop meanwhile.
+        Ready ready = Ready::TimedOut;
+        while (ready == Ready::TimedOut && !(stop && stop->load()) && remainingMs(deadline) > 0)
+            ready = waitWritable(s, stop ? std::min(deadline, Clock::now() + kStopCheck) : deadline);
         int error = 0;
         int length = sizeof error;
-        connected = getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &length) == 0 && error == 0;
+        connected = ready == Ready::Yes
+                    && getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &length) == 0 && error == 0;
     }
     if (!connected) {
         closesocket(s);
@@ -166,6 +178,48 @@ bool discardReceived(Handle socket)
         return WSAGetLastError() == WSAEWOULDBLOCK;
     }
     return true;
+}
+
+ReceiveResult receive(Handle socket, QByteArray &bytes, qsizetype maxSize)
+{
+    const SOCKET s = static_cast<SOCKET>(socket);
+    bytes.resize(maxSize);
+    const int n = recv(s, bytes.data(), int(std::min<qsizetype>(maxSize, 1 << 20)), 0);
+    if (n > 0) {
+        bytes.truncate(n);
+        return ReceiveResult::Received;
+    }
+    bytes.clear();
+    if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
+        return ReceiveResult::Nothing;
+    return ReceiveResult::Closed;
+}
+
+void waitReadable(Handle socket, Wakeup &wakeup, std::chrono::milliseconds timeout)
+{
+    if (socket == kNoSocket) {
+        wakeup.wait(timeout);
+        return;
+    }
+    HANDLE event = reinterpret_cast<HANDLE>(wakeup.handle());
+    // A socket and an event cannot be waited for together without changing how the socket
+    // reports: the socket is looked at in short steps, the wake-up call is the sleep between them.
+    const auto deadline = Clock::now() + timeout;
+    const DWORD step = timeout > std::chrono::milliseconds(2000) ? 50 : 5;
+    const SOCKET s = static_cast<SOCKET>(socket);
+    for (;;) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(s, &readable);
+        timeval now {0, 0};
+        if (select(0, &readable, nullptr, nullptr, &now) != 0)
+            return;
+        const long left = remainingMs(deadline);
+        if (left <= 0)
+            return;
+        if (::WaitForSingleObject(event, DWORD(std::min<long>(left, long(step)))) == WAIT_OBJECT_0)
+            return;
+    }
 }
 
 void close(Handle socket)

@@ -8,6 +8,11 @@
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+// How often a wait looks at a request to stop.
+constexpr std::chrono::milliseconds kStopCheck{10};
+} // namespace
+
 struct NetworkPort::PendingLookup
 {
     std::mutex mutex;
@@ -45,6 +50,11 @@ bool NetworkPort::isOpen() const
     return m_address.has_value();
 }
 
+QString NetworkPort::errorText() const
+{
+    return m_address ? QString() : QStringLiteral("not a network address (tcp://host:port)");
+}
+
 void NetworkPort::purge()
 {
     m_frameGaveUp = false;
@@ -79,12 +89,40 @@ bool NetworkPort::writeByte(char byte, std::chrono::milliseconds timeout)
     return false;
 }
 
+QByteArray NetworkPort::read(qsizetype maxSize)
+{
+    if (m_socket == NetSocket::kNoSocket)
+        return {};
+    QByteArray bytes;
+    if (NetSocket::receive(m_socket, bytes, maxSize) == NetSocket::ReceiveResult::Closed)
+        dropConnection();
+    return bytes;
+}
+
+void NetworkPort::waitForInput(std::chrono::milliseconds timeout)
+{
+    NetSocket::waitReadable(m_socket, m_wakeup, timeout);
+}
+
+void NetworkPort::wake()
+{
+    m_wakeup.raise();
+}
+
+void NetworkPort::stop()
+{
+    m_stop = true;
+    m_wakeup.raise();
+}
+
 NetSocket::Handle NetworkPort::connectWithinBound()
 {
+    if (m_stop)
+        return NetSocket::kNoSocket;
     const auto deadline = Clock::now() + kConnectTimeout;
     const std::vector<NetSocket::Endpoint> endpoints
         = m_literalEndpoints.empty() ? lookUpUntil(deadline) : m_literalEndpoints;
-    for (size_t i = 0; i < endpoints.size(); ++i) {
+    for (size_t i = 0; i < endpoints.size() && !m_stop; ++i) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             break;
@@ -92,7 +130,7 @@ NetSocket::Handle NetworkPort::connectWithinBound()
         // requests must leave time for the others.
         const auto share = std::max(
             left / static_cast<std::chrono::milliseconds::rep>(endpoints.size() - i), std::chrono::milliseconds(1));
-        const NetSocket::Handle socket = NetSocket::connectWithin(endpoints[i], share);
+        const NetSocket::Handle socket = NetSocket::connectWithin(endpoints[i], share, &m_stop);
         if (socket != NetSocket::kNoSocket)
             return socket;
     }
@@ -127,9 +165,13 @@ std::vector<NetSocket::Endpoint> NetworkPort::lookUpUntil(Clock::time_point dead
         }
         m_lookup = std::move(lookup);
     }
+    // In short steps: a program that is ending must not wait for a name server.
     std::unique_lock lock(m_lookup->mutex);
-    if (!m_lookup->finished.wait_until(lock, deadline, [this] { return m_lookup->done; }))
-        return {};
+    while (!m_lookup->done) {
+        if (m_stop || Clock::now() >= deadline)
+            return {};
+        m_lookup->finished.wait_until(lock, std::min(deadline, Clock::now() + kStopCheck));
+    }
     std::vector<NetSocket::Endpoint> endpoints = std::move(m_lookup->endpoints);
     lock.unlock();
     m_lookup.reset();
@@ -167,6 +209,7 @@ public:
         return m_chosen && m_chosen->open(name);
     }
     bool isOpen() const override { return m_chosen && m_chosen->isOpen(); }
+    QString errorText() const override { return m_chosen ? m_chosen->errorText() : QString(); }
     void purge() override
     {
         if (m_chosen)
@@ -176,10 +219,24 @@ public:
     {
         return m_chosen && m_chosen->writeByte(byte, timeout);
     }
+    QByteArray read(qsizetype maxSize) override { return m_chosen ? m_chosen->read(maxSize) : QByteArray(); }
+    // The device port waits while nothing was chosen: it has a wake-up call of its own and no
+    // device, so it waits for the time or the call alone.
+    void waitForInput(std::chrono::milliseconds timeout) override { waiter()->waitForInput(timeout); }
+    void wake() override { waiter()->wake(); }
+    void stop() override
+    {
+        m_device->stop();
+        if (m_network)
+            m_network->stop();
+    }
 
 private:
+    SerialPort *waiter() const { return m_chosen ? m_chosen : m_device.get(); }
+
     std::unique_ptr<SerialPort> m_device;
     std::unique_ptr<SerialPort> m_network;
+    // Set by open(), before the link's thread starts; read-only from then on.
     SerialPort *m_chosen = nullptr;
 };
 

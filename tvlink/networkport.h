@@ -3,7 +3,9 @@
 #include "netsocket.h"
 #include "networkaddress.h"
 #include "serialport.h"
+#include "wakeup.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -19,7 +21,9 @@
 // connection is kept for every later frame; a frame starts with purge(). When connecting fails, the
 // rest of that frame is dropped at once; when the connection fails or the peer closes it, the bytes
 // of that moment are lost as on a dead serial line. Either way the next frame connects again.
-// All calls must come from one thread: the one that writes, which is the one these waits hold.
+// What the peer sends back (the television's answers) is read like a serial line's input.
+// All calls but wake() and stop() must come from one thread: the one that writes, which is the one
+// these waits hold.
 class NetworkPort final : public SerialPort
 {
 public:
@@ -41,15 +45,23 @@ public:
     // every call does nothing. A host that does not resolve is only found out by the first frame.
     bool open(const QString &name) override;
     bool isOpen() const override;
+    QString errorText() const override;
 
-    // Nothing waits to be sent on a network connection; what the peer sent (the television's
-    // answers) is read and dropped so that it never piles up. A connection the peer has closed is
-    // let go here, so the frame that follows goes out whole on a new one.
+    // Nothing waits to be sent on a network connection; what the peer sent and nobody read is
+    // dropped so that it never piles up. A connection the peer has closed is let go here, so the
+    // frame that follows goes out whole on a new one.
     void purge() override;
 
     // Connects first when no connection stands (once per frame). A byte that the connection does
     // not take within `timeout` (the peer stopped reading) is abandoned; the connection is kept.
     bool writeByte(char byte, std::chrono::milliseconds timeout) override;
+
+    // Reads the connection, if one stands; never connects. A connection the peer closed is let go.
+    QByteArray read(qsizetype maxSize) override;
+    void waitForInput(std::chrono::milliseconds timeout) override;
+    void wake() override;
+    // Ends a name lookup or a connect in progress, and every later one at once.
+    void stop() override;
 
 private:
     struct PendingLookup;
@@ -68,6 +80,8 @@ private:
     std::shared_ptr<PendingLookup> m_lookup;
     NetSocket::Handle m_socket = NetSocket::kNoSocket;
     bool m_frameGaveUp = false;
+    std::atomic<bool> m_stop = false;
+    Wakeup m_wakeup;
 };
 
 // A port that opens network addresses ("tcp://", "socket://") as a NetworkPort and every other

@@ -2,11 +2,13 @@
 #include "serialport.h"
 
 #include "networkport.h"
+#include "wakeup.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -36,11 +38,41 @@ int remainingMs(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+QString systemWords(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// 9600 baud, 8 data bits, no parity, one stop bit, bytes untranslated both ways; flow control and
+// the handshake lines as found.
+bool applyLineSettings(int fd)
+{
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0)
+        return false;
+    ::cfsetispeed(&tio, B9600);
+    ::cfsetospeed(&tio, B9600);
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
+    tio.c_cflag |= CS8;
+    // Bytes leave exactly as given, as the Windows driver sends them.
+    tio.c_oflag &= ~OPOST;
+    // And arrive as sent, as the Windows driver takes them. A terminal's defaults would hold the
+    // television's answers back until a line end that never comes (they end in "x"), turn their
+    // CRs into LFs, and echo every byte back to the television as if it were a command.
+    tio.c_lflag &= ~(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
+    tio.c_iflag &= ~(INLCR | IGNCR | ICRNL | ISTRIP | PARMRK);
+    // A poll reports the first byte, not the first few.
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    return ::tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
 class PosixSerialPort final : public SerialPort
 {
 public:
-    explicit PosixSerialPort(DeviceMapper mapper)
+    PosixSerialPort(DeviceMapper mapper, std::function<bool(qintptr)> applySettings)
         : m_mapper(std::move(mapper))
+        , m_applySettings(std::move(applySettings))
     {
     }
     ~PosixSerialPort() override
@@ -54,45 +86,46 @@ public:
         if (m_fd >= 0)
             return false;
         const QString path = m_mapper ? m_mapper(name) : defaultDevicePath(name);
-        if (path.isEmpty())
+        if (path.isEmpty()) {
+            m_error = QStringLiteral("No port is named");
             return false;
+        }
         const QByteArray native = QFile::encodeName(path);
         // Non-blocking so that a port waiting for its carrier cannot hang start-up; writes are
         // bounded by poll instead.
         const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            m_error = QStringLiteral("%1: %2").arg(path, systemWords(errno));
             return false;
+        }
         // Only a terminal device is a serial line. Anything else (a regular file, a FIFO) is
         // refused, so a mistyped path can never have command bytes written over its contents.
         if (!::isatty(fd)) {
             ::close(fd);
+            m_error = QStringLiteral("%1 is no serial port").arg(path);
             return false;
         }
         // A serial port belongs to one program at a time, as on Windows: a port that another
         // program has locked counts as busy.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
+            m_error = QStringLiteral("%1 is in use by another program").arg(path);
             return false;
         }
         m_fd = fd;
         ::ioctl(m_fd, TIOCEXCL);
-
-        termios tio{};
-        if (::tcgetattr(m_fd, &tio) != 0)
-            return false;
-        ::cfsetispeed(&tio, B9600);
-        ::cfsetospeed(&tio, B9600);
-        tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
-        tio.c_cflag |= CS8;
-        // Bytes leave exactly as given, as the Windows driver sends them.
-        tio.c_oflag &= ~OPOST;
-        if (::tcsetattr(m_fd, TCSANOW, &tio) != 0)
-            return false;
         // Queue sizes, read time-outs and the event mask have no POSIX counterpart.
+        const bool applied = m_applySettings ? m_applySettings(m_fd) : applyLineSettings(m_fd);
+        if (!applied) {
+            m_error = QStringLiteral("%1 does not take the line settings (9600 8N1): %2").arg(path, systemWords(errno));
+            return false;
+        }
+        m_error.clear();
         return true;
     }
 
     bool isOpen() const override { return m_fd >= 0; }
+    QString errorText() const override { return m_error; }
 
     void purge() override
     {
@@ -132,14 +165,69 @@ public:
         }
     }
 
+    QByteArray read(qsizetype maxSize) override
+    {
+        if (m_fd < 0 || maxSize <= 0)
+            return {};
+        QByteArray bytes(maxSize, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t n = ::read(m_fd, bytes.data(), static_cast<size_t>(maxSize));
+            if (n > 0) {
+                bytes.truncate(n);
+                m_inputGone = false;
+                return bytes;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            // End of input or an error other than "nothing there" (a pseudo-terminal whose other
+            // end closed, a USB adapter pulled out): the device reports it on every poll from now
+            // on, so waits stop looking at it until it delivers again.
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                m_inputGone = true;
+            return {};
+        }
+    }
+
+    void waitForInput(std::chrono::milliseconds timeout) override
+    {
+        pollfd p[2] = {{static_cast<int>(m_wakeup.handle()), POLLIN, 0}, {m_fd, POLLIN, 0}};
+        const nfds_t count = (m_fd >= 0 && !m_inputGone) ? 2 : 1;
+        // A device left out of the waits is looked at again now and then: it may deliver again.
+        if (m_fd >= 0 && m_inputGone)
+            timeout = std::min(timeout, std::chrono::milliseconds(1000));
+        const auto deadline = Clock::now() + timeout;
+        int n = 0;
+        do {
+            n = ::poll(p, count, remainingMs(deadline));
+        } while (n < 0 && errno == EINTR);
+        if (p[0].revents)
+            m_wakeup.clear();
+        // A device that hangs up answers every poll at once: it is read, and if nothing comes it
+        // is left out of the waits until bytes come again.
+        if (count == 2 && (p[1].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p[1].revents & POLLIN))
+            m_inputGone = true;
+    }
+
+    void wake() override { m_wakeup.raise(); }
+    void stop() override { m_wakeup.raise(); }
+
 private:
     DeviceMapper m_mapper;
+    std::function<bool(qintptr)> m_applySettings;
     int m_fd = -1;
+    QString m_error;
+    Wakeup m_wakeup;
+    bool m_inputGone = false;
 };
 
 } // namespace
 
 std::unique_ptr<SerialPort> createSerialPort(DeviceMapper mapper)
 {
-    return withNetworkAddresses(std::make_unique<PosixSerialPort>(std::move(mapper)));
+    return withNetworkAddresses(std::make_unique<PosixSerialPort>(std::move(mapper), nullptr));
+}
+
+std::unique_ptr<SerialPort> createSerialPortWithSettings(DeviceMapper mapper, std::function<bool(qintptr)> applySettings)
+{
+    return withNetworkAddresses(std::make_unique<PosixSerialPort>(std::move(mapper), std::move(applySettings)));
 }

@@ -2,6 +2,7 @@
 #include "serialport.h"
 
 #include "networkport.h"
+#include "wakeup.h"
 
 #include <windows.h>
 
@@ -35,11 +36,28 @@ constexpr DWORD kWriteTotalTimeoutConstant = 50;
 // EV_RXCHAR | EV_RXFLAG | EV_TXEMPTY | EV_RING, although nothing waits for the events.
 constexpr DWORD kEventMask = 0x107;
 
+using Clock = std::chrono::steady_clock;
+
+QString systemWords(DWORD error)
+{
+    wchar_t *text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                              | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    QString words = length ? QString::fromWCharArray(text, int(length)).trimmed() : QStringLiteral("error %1").arg(error);
+    ::LocalFree(text);
+    // The system's sentences end in a full stop; ours add their own.
+    if (words.endsWith(u'.'))
+        words.chop(1);
+    return words;
+}
+
 class Win32SerialPort final : public SerialPort
 {
 public:
-    explicit Win32SerialPort(DeviceMapper mapper)
+    Win32SerialPort(DeviceMapper mapper, std::function<bool(qintptr)> applySettings)
         : m_mapper(std::move(mapper))
+        , m_applySettings(std::move(applySettings))
     {
     }
     ~Win32SerialPort() override
@@ -58,10 +76,31 @@ public:
         const QByteArray native = path.toLocal8Bit();
         m_handle = ::CreateFileA(native.constData(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (!isOpen())
+        if (!isOpen()) {
+            m_error = QStringLiteral("%1: %2").arg(path, systemWords(::GetLastError()));
             return false;
+        }
+        // Only a character device is a serial line. A file (a mistyped path) is refused, as on
+        // POSIX, so that command bytes are never written over its contents.
+        if (::GetFileType(m_handle) != FILE_TYPE_CHAR) {
+            ::CloseHandle(m_handle);
+            m_handle = INVALID_HANDLE_VALUE;
+            m_error = QStringLiteral("%1 is no serial port").arg(path);
+            return false;
+        }
         // The first step that fails ends the configuration; the handle stays and is written with
         // whatever the port reached until then.
+        const bool applied = m_applySettings ? m_applySettings(reinterpret_cast<qintptr>(m_handle)) : configure();
+        if (!applied) {
+            m_error = QStringLiteral("%1 does not take the line settings (9600 8N1): %2").arg(path, systemWords(::GetLastError()));
+            return false;
+        }
+        m_error.clear();
+        return true;
+    }
+
+    bool configure()
+    {
         if (!::SetupComm(m_handle, kQueueSize, kQueueSize))
             return false;
         DCB dcb{};
@@ -88,6 +127,7 @@ public:
     }
 
     bool isOpen() const override { return m_handle != INVALID_HANDLE_VALUE; }
+    QString errorText() const override { return m_error; }
 
     void purge() override
     {
@@ -109,14 +149,69 @@ public:
         return ::WriteFile(m_handle, &byte, 1, &written, nullptr) && written == 1;
     }
 
+    QByteArray read(qsizetype maxSize) override
+    {
+        const DWORD waiting = bytesWaiting();
+        if (waiting == 0 || maxSize <= 0)
+            return {};
+        // No more than the driver holds, so that the read returns at once whatever the port's
+        // read time-outs say.
+        QByteArray bytes(qsizetype(std::min<qint64>(waiting, maxSize)), Qt::Uninitialized);
+        DWORD got = 0;
+        if (!::ReadFile(m_handle, bytes.data(), DWORD(bytes.size()), &got, nullptr))
+            return {};
+        bytes.truncate(qsizetype(got));
+        return bytes;
+    }
+
+    // A synchronous port has no wait for its input that a write could run beside (both would queue
+    // on the handle), so the driver's queue is looked at in short steps, with the wake-up call as
+    // the sleep between them: a few steps a second while nothing is expected, finer while the link
+    // waits for an answer, which is when it asks for short waits.
+    void waitForInput(std::chrono::milliseconds timeout) override
+    {
+        const auto deadline = Clock::now() + timeout;
+        const DWORD step = timeout > std::chrono::milliseconds(2000) ? 50 : 5;
+        HANDLE wakeup = reinterpret_cast<HANDLE>(m_wakeup.handle());
+        for (;;) {
+            if (bytesWaiting() > 0)
+                return;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return;
+            if (::WaitForSingleObject(wakeup, DWORD(std::min<qint64>(left, step))) == WAIT_OBJECT_0)
+                return;
+        }
+    }
+
+    void wake() override { m_wakeup.raise(); }
+    void stop() override { m_wakeup.raise(); }
+
 private:
+    DWORD bytesWaiting() const
+    {
+        if (!isOpen())
+            return 0;
+        DWORD errors = 0;
+        COMSTAT status{};
+        return ::ClearCommError(m_handle, &errors, &status) ? status.cbInQue : 0;
+    }
+
     DeviceMapper m_mapper;
+    std::function<bool(qintptr)> m_applySettings;
     HANDLE m_handle = INVALID_HANDLE_VALUE;
+    QString m_error;
+    Wakeup m_wakeup;
 };
 
 } // namespace
 
 std::unique_ptr<SerialPort> createSerialPort(DeviceMapper mapper)
 {
-    return withNetworkAddresses(std::make_unique<Win32SerialPort>(std::move(mapper)));
+    return withNetworkAddresses(std::make_unique<Win32SerialPort>(std::move(mapper), nullptr));
+}
+
+std::unique_ptr<SerialPort> createSerialPortWithSettings(DeviceMapper mapper, std::function<bool(qintptr)> applySettings)
+{
+    return withNetworkAddresses(std::make_unique<Win32SerialPort>(std::move(mapper), std::move(applySettings)));
 }

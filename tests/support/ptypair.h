@@ -58,6 +58,7 @@ public:
         int stopBits = 0;
         bool postProcessing = false; // output translated (OPOST), as a terminal does
         bool crlf = false;           // newline sent as CR LF (ONLCR), part of that translation
+        bool rawInput = false;       // bytes received as sent: no line editing, no echo, no CR to LF
     };
     LineSettings lineSettings();
 

@@ -141,6 +141,7 @@ PtyPair::LineSettings PtyPair::lineSettings()
     line.stopBits = (tio.c_cflag & CSTOPB) ? 2 : 1;
     line.postProcessing = (tio.c_oflag & OPOST) != 0;
     line.crlf = (tio.c_oflag & ONLCR) != 0;
+    line.rawInput = !(tio.c_lflag & (ICANON | ECHO)) && !(tio.c_iflag & (ICRNL | INLCR | IGNCR));
     return line;
 }
 

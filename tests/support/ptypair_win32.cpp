@@ -243,6 +243,8 @@ PtyPair::LineSettings PtyPair::lineSettings()
             line.postProcessing = value != 0;
         else if (key == "onlcr")
             line.crlf = value != 0;
+        else if (key == "raw")
+            line.rawInput = value != 0;
         line.valid = true;
     }
     return line;

@@ -27,6 +27,10 @@ void raiseDescriptorLimit();
 // The threads of this process right now.
 int threadCount();
 
+// Sends the signal named `name` ("TERM", "INT", "HUP") to a process; false where the system has no
+// such signals (Windows).
+bool sendSignal(qint64 pid, const QByteArray &name);
+
 // The system's own words for a Windows Sockets number, as the error boxes quote them: the C
 // library's on POSIX, the system's message table on Windows.
 QString socketErrorWords(int code);

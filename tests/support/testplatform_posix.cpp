@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +37,12 @@ void raiseDescriptorLimit()
 int threadCount()
 {
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+bool sendSignal(qint64 pid, const QByteArray &name)
+{
+    const int number = name == "TERM" ? SIGTERM : name == "INT" ? SIGINT : name == "HUP" ? SIGHUP : 0;
+    return number != 0 && ::kill(static_cast<pid_t>(pid), number) == 0;
 }
 
 QString socketErrorWords(int code)

@@ -56,6 +56,11 @@ int threadCount()
     return count;
 }
 
+bool sendSignal(qint64, const QByteArray &)
+{
+    return false;
+}
+
 QString socketErrorWords(int code)
 {
     // The message table's sentence as the box quotes it: trimmed and without its full stop. Wine has

@@ -1,9 +1,11 @@
-// The serial link on real pseudo-terminals: line settings, frame bytes, the writer thread's queue,
-// the pause, and a line that stalls.
+// The serial link on real pseudo-terminals: line settings, frame bytes, the link thread's queue,
+// the pause, a line that stalls, and the link's end.
+#include "loopback.h"
 #include "ptypair.h"
 #include "testplatform.h"
 
 #include "tvlink/commands.h"
+#include "tvlink/networkport.h"
 #include "tvlink/seriallink.h"
 
 #include <QDir>
@@ -15,9 +17,48 @@
 #include <QTest>
 #include <QTimer>
 
+#include <mutex>
+#include <thread>
+
 using namespace std::chrono_literals;
 
 namespace {
+
+// A line far slower than 9600 baud, whose bytes the test reads back: where a frame in progress
+// when the link ends can be seen.
+class SlowPort final : public SerialPort
+{
+public:
+    struct Line
+    {
+        std::mutex mutex;
+        QByteArray bytes;
+    };
+    SlowPort(std::shared_ptr<Line> line, std::chrono::milliseconds perByte)
+        : m_line(std::move(line))
+        , m_perByte(perByte)
+    {
+    }
+    bool open(const QString &) override { return true; }
+    bool isOpen() const override { return true; }
+    QString errorText() const override { return {}; }
+    void purge() override {}
+    bool writeByte(char byte, std::chrono::milliseconds) override
+    {
+        std::this_thread::sleep_for(m_perByte);
+        std::lock_guard lock(m_line->mutex);
+        m_line->bytes += byte;
+        return true;
+    }
+    QByteArray read(qsizetype) override { return {}; }
+    void waitForInput(std::chrono::milliseconds timeout) override { std::this_thread::sleep_for(std::min(timeout, 5ms)); }
+    void wake() override {}
+    void stop() override {}
+
+private:
+    std::shared_ptr<Line> m_line;
+    std::chrono::milliseconds m_perByte;
+};
 
 struct LinkOnPty
 {
@@ -85,7 +126,9 @@ private slots:
         QCOMPARE(line.parity, false);
         QCOMPARE(line.stopBits, 1);
         QCOMPARE(line.postProcessing, false);
-        // Everything else stays as the device had it: the pty starts with ONLCR and echo.
+        // The television's answers are read as they come, and never echoed back to it.
+        QVERIFY(line.rawInput);
+        // Everything else stays as the device had it: the pty starts with ONLCR.
         QVERIFY(line.crlf);
     }
 
@@ -121,14 +164,15 @@ private slots:
         QCOMPARE(l.received(), raw + '\r');
     }
 
-    void receivedBytesAreDroppedBeforeAFrame()
+    // The television's bytes are never echoed back to it by the terminal layer, as they would be
+    // with a terminal's defaults, and do not change what the link writes.
+    void receivedBytesAreNotEchoed()
     {
         LinkOnPty l;
-        l.pty.writeFromTv("a OK01x");
+        l.pty.writeFromTv("a 01 OK01x\r\n");
         QTest::qWait(20);
         l.link->send(QByteArray("mc 1 02"));
         QCOMPARE(l.received(), QByteArray("mc 1 02\r"));
-        // The link never reads: the television's bytes are still gone, purged.
         QCOMPARE(l.pty.readAvailable(), QByteArray());
     }
 
@@ -273,19 +317,126 @@ private slots:
         SerialLink link(createSerialPort([&](const QString &) { return path; }));
         QVERIFY(!link.open(QStringLiteral("x")));
         QVERIFY(!link.isOpen());
+        QVERIFY(!link.openError().isEmpty());
         QSignalSpy written(&link, &SerialLink::frameWritten);
-        link.send(QByteArray("mc 1 02"));
-        // The frame still counts as sent, as on a line whose cable is unplugged.
-        QTRY_COMPARE(written.count(), 1);
+        QSignalSpy notSent(&link, &SerialLink::frameNotSent);
+        QSignalSpy outcomes(&link, &SerialLink::outcome);
+        const auto id = link.send(QByteArray("mc 1 02"));
+        // The frame is reported as what it is: it went nowhere.
+        QTRY_COMPARE(notSent.count(), 1);
+        QCOMPARE(notSent.at(0).at(0).toULongLong(), id);
+        QTRY_COMPARE(outcomes.count(), 1);
+        QCOMPARE(outcomes.at(0).at(0).value<SerialLink::Outcome>().kind, SerialLink::Outcome::Kind::NotSent);
+        QCOMPARE(written.count(), 0);
+        QVERIFY(link.isIdle());
         if (kind == QLatin1String("file")) {
-            // A Windows port that opened keeps its handle when a configuration step fails, and the
-            // frames are written to it: there a file named as the port takes them.
-            if (QSysInfo::kernelType() == QLatin1String("winnt"))
-                QSKIP("on Windows a file that opens as the port receives the frames");
+            // Never written over: a file is no serial port, on either platform.
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), original);
         }
+    }
+
+    // The interface's promise on both platforms: a device that refuses its line settings stays
+    // open with what it had, and takes the frames; the opening says it did not work, and why.
+    void deviceThatRefusesItsSettingsStaysOpen()
+    {
+        PtyPair pty;
+        SerialLink link(createSerialPortWithSettings([&](const QString &) { return pty.slavePath(); },
+                                                     [](qintptr) { return false; }));
+        QVERIFY(!link.open(QStringLiteral("Com1")));
+        QVERIFY(!link.openSucceeded());
+        QVERIFY(link.isOpen());
+        QVERIFY2(link.openError().contains(QLatin1String("line settings")), qPrintable(link.openError()));
+        QSignalSpy written(&link, &SerialLink::frameWritten);
+        link.send(QByteArray("mc 1 02"));
+        QTRY_COMPARE(written.count(), 1);
+        QCOMPARE(pty.readBytes(8, 3000ms), QByteArray("mc 1 02\r"));
+    }
+
+    // After the close's last frames nothing is taken: what is asked later never reaches the line
+    // and says so.
+    void closedQueueTakesNoMoreFrames()
+    {
+        LinkOnPty l;
+        l.link->send(QByteArray("km 1 FF"));
+        l.link->send(QByteArray("kl 1 FF"));
+        l.link->closeQueue();
+        QSignalSpy notSent(l.link.get(), &SerialLink::frameNotSent);
+        const auto late = l.link->send(QByteArray("mc 1 02"));
+        QVERIFY(l.link->isDone(late));
+        QTRY_COMPARE(notSent.count(), 1);
+        QCOMPARE(notSent.at(0).at(0).toULongLong(), late);
+        QCOMPARE(l.received(), QByteArray("km 1 FF\rkl 1 FF\r"));
+    }
+
+    // A frame on the line when the link ends is finished when it can be within a moment, and ended
+    // with its carriage return when it cannot: never left without one, for the next program's
+    // first frame to be joined to. Either way the end is quick.
+    void frameOnTheLineWhenTheLinkEndsGetsItsCarriageReturn_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("short frame, finished") << QByteArray("mc 1 02") << true;
+        QTest::newRow("long frame, ended") << QByteArray(400, 'x') << false;
+    }
+    void frameOnTheLineWhenTheLinkEndsGetsItsCarriageReturn()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, finished);
+        auto line = std::make_shared<SlowPort::Line>();
+        auto link = std::make_unique<SerialLink>(std::make_unique<SlowPort>(line, 2ms));
+        link->open(QStringLiteral("slow"));
+        link->send(text);
+        link->send(QByteArray("never"));
+        const auto started = [&] {
+            std::lock_guard lock(line->mutex);
+            return !line->bytes.isEmpty();
+        };
+        QTRY_VERIFY(started());
+        QElapsedTimer ending;
+        ending.start();
+        link.reset();
+        QVERIFY2(ending.elapsed() < 500, qPrintable(QString::number(ending.elapsed())));
+        std::lock_guard lock(line->mutex);
+        QVERIFY(line->bytes.endsWith('\r'));
+        QCOMPARE(line->bytes.count('\r'), 1);
+        QCOMPARE(line->bytes == text + '\r', finished);
+        QVERIFY(!line->bytes.contains("never"));
+    }
+
+    // Ending the link while a network port waits for its name lookup or its connection does not
+    // wait for them.
+    void endingTheLinkDuringAConnectIsQuick_data()
+    {
+        QTest::addColumn<bool>("lookup");
+        QTest::newRow("name lookup") << true;
+        QTest::newRow("connect") << false;
+    }
+    void endingTheLinkDuringAConnectIsQuick()
+    {
+        QFETCH(bool, lookup);
+        // A name server that never answers, or a listener whose backlog is full.
+        Loopback::Listener listener(0);
+        std::vector<int> fillers;
+        for (int i = 0; i < 2; ++i)
+            fillers.push_back(Loopback::connectTo(listener.port(), Loopback::Connect::NoWait));
+        QVERIFY(Loopback::waitConnected(fillers.front(), 5000ms));
+        auto neverAnswers = [](const QByteArray &, quint16) {
+            std::this_thread::sleep_for(3s);
+            return std::vector<NetSocket::Endpoint>{};
+        };
+        auto link = std::make_unique<SerialLink>(lookup ? std::make_unique<NetworkPort>(neverAnswers)
+                                                        : std::make_unique<NetworkPort>());
+        QVERIFY(link->open(lookup ? QStringLiteral("tcp://tv.example:4001") : listener.address()));
+        link->send(QByteArray("mc 1 02"));
+        QTest::qWait(200); // the frame waits for its connection
+        QElapsedTimer ending;
+        ending.start();
+        link.reset();
+        QVERIFY2(ending.elapsed() < 500, qPrintable(QString::number(ending.elapsed())));
+        for (const int fd : fillers)
+            Loopback::orderlyClose(fd);
     }
 
     void busyDeviceIsNotShared()

@@ -121,10 +121,12 @@ std::string settings(const Pty &pty)
     case CS7: bits = 7; break;
     default: break;
     }
-    char text[160];
-    std::snprintf(text, sizeof text, "baud=%d ibaud=%d bits=%d parity=%d stop=%d opost=%d onlcr=%d",
+    char text[200];
+    const bool rawInput = !(tio.c_lflag & (ICANON | ECHO)) && !(tio.c_iflag & (ICRNL | INLCR | IGNCR));
+    std::snprintf(text, sizeof text, "baud=%d ibaud=%d bits=%d parity=%d stop=%d opost=%d onlcr=%d raw=%d",
                   speedInBits(cfgetospeed(&tio)), speedInBits(cfgetispeed(&tio)), bits, (tio.c_cflag & PARENB) ? 1 : 0,
-                  (tio.c_cflag & CSTOPB) ? 2 : 1, (tio.c_oflag & OPOST) ? 1 : 0, (tio.c_oflag & ONLCR) ? 1 : 0);
+                  (tio.c_cflag & CSTOPB) ? 2 : 1, (tio.c_oflag & OPOST) ? 1 : 0, (tio.c_oflag & ONLCR) ? 1 : 0,
+                  rawInput ? 1 : 0);
     return text;
 }
 

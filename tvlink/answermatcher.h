@@ -1,0 +1,89 @@
+#pragma once
+
+#include "answerparser.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <vector>
+
+// Which frame an answer belongs to. Only the second command letter comes back ("ka" and "ma" are
+// both answered "a"), so answers are matched to frames by letter, Set ID and order:
+//
+// - A frame waits for its answer from its carriage return for kAnswerTimeout; then its outcome is
+//   "no answer".
+// - An answer fits a waiting frame with its letter whose Set ID, read as hexadecimal, equals the
+//   answer's (Set ID 0 reaches every set: any answer's ID fits it). An OK answer must also carry
+//   the frame's data ("mc 1 02" is answered "c 01 OK02x"), unless the frame asks (data "ff") or its
+//   data are not hexadecimal bytes; an NG answer carries a code instead.
+// - The oldest frame that fits takes the answer.
+// - A frame whose time ran out is kept for one more kAnswerTimeout: an answer that comes that late
+//   and would fit it goes to nobody (it is reported as unexpected), so that a slow set's answer is
+//   never pinned on a later frame with the same letter. A frame to Set ID 0 that had its answer is
+//   kept until its time runs out as well, so that the answers of the other sets on the line are
+//   not taken for the next frame's.
+// - An answer that fits no frame is unexpected.
+//
+// A plain class: time comes in with every call, nothing runs by itself.
+class AnswerMatcher
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    using FrameId = quint64;
+    // A set answers within about 0.1 to 0.3 s; one that is busy switching on may take longer. A
+    // second is well beyond the first and short enough for a user to wait for.
+    static constexpr std::chrono::milliseconds kDefaultAnswerTimeout{1000};
+
+    struct Result
+    {
+        enum class Kind { Answered, Refused, NoAnswer, Unexpected };
+        Kind kind;
+        FrameId id = 0; // the frame; 0 for an unexpected answer
+        QByteArray text; // the frame's text
+        AnswerParser::Answer answer; // for Answered, Refused and Unexpected
+    };
+
+    explicit AnswerMatcher(std::chrono::milliseconds answerTimeout = kDefaultAnswerTimeout)
+        : m_timeout(answerTimeout)
+    {
+    }
+
+    std::chrono::milliseconds answerTimeout() const { return m_timeout; }
+
+    // The frame's carriage return went out at `when`.
+    void frameWritten(FrameId id, const QByteArray &text, Clock::time_point when);
+    // An answer came at `when`; outcomes whose time ran out before come first.
+    std::vector<Result> answerArrived(const AnswerParser::Answer &answer, Clock::time_point when);
+    // The frames whose time has run out by `now`.
+    std::vector<Result> expire(Clock::time_point now);
+    // When expire() next has something to say; none when nothing waits.
+    std::optional<Clock::time_point> nextDeadline() const;
+
+    // A frame with this second command letter waits for its answer (or may still get a late one).
+    bool isAwaited(char letter) const;
+    // Frames waiting for their answer, late ones not counted.
+    int waiting() const;
+
+    // The second command letter of a frame's text, or 0 when the text has none.
+    static char answerLetter(const QByteArray &text);
+
+private:
+    struct Expectation
+    {
+        FrameId id;
+        QByteArray text;
+        char letter;
+        std::optional<int> setId; // none: not a hexadecimal number, any ID fits
+        std::optional<QByteArray> data; // lower-case digits run together; none: any data fits
+        Clock::time_point deadline;
+        bool settled = false; // its outcome is out; kept only so that late answers go nowhere
+    };
+
+    bool fits(const Expectation &e, const AnswerParser::Answer &answer) const;
+
+    std::chrono::milliseconds m_timeout;
+    std::deque<Expectation> m_waiting; // oldest first
+};
