@@ -5,6 +5,7 @@
 #include "remote/picturedecoder.h"
 #include "schedule/powercontrol.h"
 #include "settings/settingslocation.h"
+#include "tvlink/trafficlog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,6 +40,16 @@ int main(int argc, char *argv[])
     const std::unique_ptr<PowerControl> power = createPlatformPowerControl();
     MainWindowEnvironment environment;
     environment.powerControl = power.get();
+    // --log FILE: every frame and every byte from the television, for support.
+    std::unique_ptr<TrafficLog> log;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--log") == 0) {
+            log = std::make_unique<TrafficLog>(QString::fromLocal8Bit(argv[i + 1]));
+            if (!log->isOpen())
+                std::fprintf(stderr, "lg-remote: cannot write the log %s: %s\n", argv[i + 1], qPrintable(log->errorText()));
+            environment.trafficLog = log.get();
+        }
+    }
 
     // The configuration is loaded once: Qt's first font lookup, in the window, comes after this.
     warmUp.join();

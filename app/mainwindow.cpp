@@ -3,6 +3,7 @@
 #include "app/networkpanel.h"
 #include "app/remotepage.h"
 #include "app/schedulepanel.h"
+#include "app/tvstatepanel.h"
 
 #include "settings/colorvalue.h"
 #include "settings/settings.h"
@@ -78,6 +79,7 @@ MainWindow::MainWindow(MainWindowEnvironment environment, QWidget *parent)
         m_env.clock = [] { return QDateTime::currentDateTime(); };
 
     m_link = std::make_unique<SerialLink>(createSerialPort(m_env.deviceMapper));
+    m_link->setTrafficLog(m_env.trafficLog);
     m_colorDialog = new ColorDialog(this);
     m_closeBound = new QTimer(this);
     m_closeBound->setSingleShot(true);
@@ -158,6 +160,12 @@ void MainWindow::createSetupPage()
     const auto setId = [this] { return m_setId; };
     m_timerPanel = new SchedulePanel(*m_link, setId, m_env.clock, m_env.powerControl, m_setupPanel);
 
+    TvStatePanel::Context answers;
+    answers.setId = setId;
+    answers.relayClient = [this] { return m_networkPanel->isClientMode(); };
+    answers.portText = [this] { return m_portCombo->currentText(); };
+    m_tvStatePanel = new TvStatePanel(*m_link, answers, m_setupPanel);
+
     connect(m_setupColorButton, &GradientButton::clicked, this, [this] { chooseColor(m_setupPanel); });
     connect(m_networkPanel->colorButton(), &GradientButton::clicked, this, [this] { chooseColor(m_networkPanel); });
     connect(m_timerPanel->colorButton(), &GradientButton::clicked, this, [this] { chooseColor(m_timerPanel); });
@@ -166,7 +174,9 @@ void MainWindow::createSetupPage()
 void MainWindow::setTabOrder()
 {
     // Within each parent in its designed order; a panel's own controls follow where the panel stands.
-    QList<QWidget *> chain = {m_portCombo, m_setIdEdit, m_stayOnTopCheck, m_networkPanel->networkCheck()};
+    QList<QWidget *> chain = {m_portCombo, m_tvStatePanel->checkButton(), m_setIdEdit, m_stayOnTopCheck};
+    chain += m_tvStatePanel->tabChain().mid(1);
+    chain += m_networkPanel->networkCheck();
     chain += m_networkPanel->tabChain();
     chain += m_setupColorButton;
     chain += m_timerPanel->tabChain();
@@ -195,6 +205,8 @@ void MainWindow::restoreSettings()
     m_timerPanel->setColor(toColor(s.timerColor));
     m_networkPanel->setServerAddress(s.serverAddress);
     m_stayOnTopCheck->setChecked(s.stayOnTop);
+    m_showStateStored = s.showState.has_value();
+    m_tvStatePanel->setShowingState(s.showState.value_or(false));
     // A restored text shows from its start, as a Windows edit box shows it, not scrolled to its end:
     // a long device path reads "/dev/ttyUSB0", not "USB0".
     m_setIdEdit->setCursorPosition(0);
@@ -214,6 +226,8 @@ Settings MainWindow::currentSettings() const
     s.timerColor = fromColor(m_timerPanel->color());
     s.serverAddress = m_networkPanel->serverAddress();
     s.stayOnTop = m_stayOnTopCheck->isChecked();
+    if (m_showStateStored || m_tvStatePanel->isShowingState())
+        s.showState = m_tvStatePanel->isShowingState();
     return s;
 }
 
@@ -278,6 +292,7 @@ void MainWindow::beginClosing()
     m_networkPanel->shutDown();
     m_remotePage->shutDown();
     m_timerPanel->shutDown();
+    m_tvStatePanel->shutDown();
     m_link->dropPending(SerialLink::Origin::Question);
     emit closing();
     connect(m_link.get(), &SerialLink::frameWritten, this, &MainWindow::onClosingFrameDone);

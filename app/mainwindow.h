@@ -7,13 +7,15 @@
 //   RemotePage      the "R.C." tab: the remote picture and its key clicks, channel entry
 //   NetworkPanel    the "Network" tick, Server/Client, the server's address, the relay module
 //   SchedulePanel   the "Timer" panel: television on, television off, computer off
+//   TvStatePanel    "Check" and what the television says about itself
 //
 // Data flows one way: a user event or a timer tick reaches a part's handler, the handler reads its
 // controls, asks a plain object of a subsystem (key table, channel entry, schedule rule, relay) for
 // a command text and hands it to the serial link. The link queues it and returns at once; its own
-// thread puts the frames on the line, one after the other. No handler waits for the line or runs
-// the event loop, so no handler ever runs inside another; error boxes and the colour chooser are
-// modal but do not block their caller either.
+// thread puts the frames on the line, one after the other, and reads what the television answers.
+// The answers come back up as the link's outcome signals, which the parts show. No handler waits
+// for the line or runs the event loop, so no handler ever runs inside another; error boxes and the
+// colour chooser are modal but do not block their caller either.
 
 #include "settings/settingslocation.h"
 #include "tvlink/serialport.h"
@@ -43,6 +45,8 @@ class RoundedPanel;
 class SchedulePanel;
 class SerialLink;
 class TabPage;
+class TrafficLog;
+class TvStatePanel;
 struct Settings;
 
 // What the window needs from outside; the program passes nothing, tests replace each part.
@@ -66,6 +70,8 @@ struct MainWindowEnvironment
     std::function<QList<QRect>()> screens;
     // The serial ports present, looked for when the port list is opened. Empty: the system's.
     std::function<QStringList()> presentPorts;
+    // Where every frame sent and every byte received is logged; null: nowhere.
+    TrafficLog *trafficLog = nullptr;
 };
 
 class MainWindow : public QWidget
@@ -133,7 +139,10 @@ private:
     GradientButton *m_setupColorButton = nullptr;
     NetworkPanel *m_networkPanel = nullptr;
     SchedulePanel *m_timerPanel = nullptr;
+    TvStatePanel *m_tvStatePanel = nullptr;
     ColorDialog *m_colorDialog = nullptr;
+    // The "Show TV state" tick was in the file: it is written back even when unticked.
+    bool m_showStateStored = false;
 
     enum class Closing { No, WaitingForFrames, Saving, Done };
     Closing m_closing = Closing::No;

@@ -10,6 +10,7 @@
 #include "widgets/picturecontrol.h"
 #include "widgets/placed.h"
 #include "widgets/roundedpanel.h"
+#include "widgets/signallight.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -53,6 +54,12 @@ RemotePage::RemotePage(SerialLink &link, std::function<QString()> setId, Network
     }
     connect(m_remotePicture, &PictureControl::pointerMoved, this, &RemotePage::onPointerMoved);
     connect(m_remotePicture, &PictureControl::clicked, this, &RemotePage::onKeyClicked);
+
+    // Over the picture, taking none of its clicks.
+    m_light = placed(new SignalLight(m_remotePanel), "m_outcomeLight", kLightArea);
+    m_light->setAccessibleName(QStringLiteral("Answer of the TV"));
+    m_light->raise();
+    connect(&m_link, &SerialLink::outcome, this, &RemotePage::onOutcome);
 
     // Below the panel's visible part: never seen, yet visible and enabled, so it takes the keys.
     m_channelDigits = placed(new QLineEdit(m_remotePanel), "m_channelDigits", QRect(16, 740, 17, 21));
@@ -102,12 +109,36 @@ void RemotePage::onKeyClicked()
         if (!key.contains(m_pointer.x(), m_pointer.y()))
             continue;
         command = Commands::remoteKey(m_setId(), QLatin1String(key.code));
-        if (!toServer)
-            m_link.send(*command);
+        if (!toServer) {
+            m_lightFrame = m_link.send(*command);
+            m_light->setState(SignalLight::State::Dark);
+        }
     }
     // In Client mode also a click beside every key: the server then gets the previous key again.
     if (toServer)
         m_network.sendKeyToServer(command);
+}
+
+void RemotePage::onOutcome(const SerialLink::Outcome &outcome)
+{
+    // The last key's, or a frame relayed from the network after it: the server's window shows its
+    // clients' keys as its own.
+    const bool relayedLater = outcome.origin == SerialLink::Origin::Relay && outcome.id > m_lightFrame;
+    if (outcome.id != m_lightFrame && !relayedLater)
+        return;
+    m_lightFrame = outcome.id;
+    switch (outcome.kind) {
+    case SerialLink::Outcome::Kind::Answered:
+        m_light->setState(SignalLight::State::Good);
+        break;
+    case SerialLink::Outcome::Kind::Refused:
+        m_light->setState(SignalLight::State::Bad);
+        break;
+    case SerialLink::Outcome::Kind::NoAnswer:
+    case SerialLink::Outcome::Kind::NotSent:
+        m_light->setState(SignalLight::State::Dark);
+        break;
+    }
 }
 
 void RemotePage::onChannelTick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tvlink/seriallink.h"
 #include "widgets/pagecontrol.h"
 
 #include <QPoint>
@@ -9,10 +10,10 @@
 
 class NetworkPanel;
 class PictureControl;
+class SignalLight;
 class QLineEdit;
 class QTimer;
 class RoundedPanel;
-class SerialLink;
 
 // The "R.C." tab: a picture of the television's hand remote whose keys send their commands, and
 // channel entry from the keyboard.
@@ -21,6 +22,9 @@ class SerialLink;
 // the key's command goes to the relay server, otherwise to the serial link. Digits typed while the
 // page is shown land in a field that is never seen; once a second the channel tick sends what
 // they make as one tuning command and reports the channel entered.
+//
+// A light on the picture, where no key is, shows what the set said to the last key sent here or
+// relayed from the network: lit for an answer, in another colour for a refusal, dark for silence.
 class RemotePage : public TabPage
 {
     Q_OBJECT
@@ -39,12 +43,16 @@ public:
     void onKeyClicked();
     void onChannelTick();
 
+    // Where the light sits on the picture, in picture pixels: above the power key, clear of every key.
+    static constexpr QRect kLightArea{71, 7, 10, 10};
+
 signals:
     // A channel entry was sent; `caption` is the number as typed, without its marker.
     void channelEntered(const QString &caption);
 
 private:
     void onShown();
+    void onOutcome(const SerialLink::Outcome &outcome);
 
     SerialLink &m_link;
     std::function<QString()> m_setId;
@@ -57,4 +65,7 @@ private:
     // The last pointer position over the picture, in picture pixels; a click is tested here.
     QPoint m_pointer{0, 0};
     bool m_shutDown = false;
+    SignalLight *m_light = nullptr;
+    // The frame whose outcome the light is to show.
+    quint64 m_lightFrame = 0;
 };

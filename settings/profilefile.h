@@ -30,6 +30,8 @@ public:
     qint32 readInteger(const QString &section, const QString &key, qint32 def) const;
     // An integer whose default is 0 or 1; any value other than 0 is true.
     bool readBool(const QString &section, const QString &key, bool def) const;
+    // Whether the key is there, with any value.
+    bool hasKey(const QString &section, const QString &key) const { return lookup(section, key).has_value(); }
 
     using Entry = std::pair<QString, QString>; // key, value
 

@@ -18,6 +18,7 @@ const QString kSetupColor = QStringLiteral("P2Color");
 const QString kTimerColor = QStringLiteral("P4Color");
 const QString kServerAddress = QStringLiteral("IP");
 const QString kStayOnTop = QStringLiteral("ChB1");
+const QString kShowState = QStringLiteral("ShowState");
 
 QString flag(bool value)
 {
@@ -41,23 +42,28 @@ Settings Settings::read(const ProfileFile &file)
     r.timerColor = file.readInteger(s, kTimerColor, d.timerColor);
     r.serverAddress = file.readString(s, kServerAddress, d.serverAddress);
     r.stayOnTop = file.readBool(s, kStayOnTop, d.stayOnTop);
+    if (file.hasKey(s, kShowState))
+        r.showState = file.readBool(s, kShowState, false);
     return r;
 }
 
 bool Settings::write(ProfileFile &file) const
 {
-    return file.writeEntries(kSection, {
-                                           {kLeft, QString::number(left)},
-                                           {kTop, QString::number(top)},
-                                           {kSetId, setId},
-                                           {kPort, port},
-                                           {kNetwork, flag(network)},
-                                           {kNetworkColor, QString::number(networkColor)},
-                                           {kSetupColor, QString::number(setupColor)},
-                                           {kTimerColor, QString::number(timerColor)},
-                                           {kServerAddress, serverAddress},
-                                           {kStayOnTop, flag(stayOnTop)},
-                                       });
+    QList<ProfileFile::Entry> entries = {
+        {kLeft, QString::number(left)},
+        {kTop, QString::number(top)},
+        {kSetId, setId},
+        {kPort, port},
+        {kNetwork, flag(network)},
+        {kNetworkColor, QString::number(networkColor)},
+        {kSetupColor, QString::number(setupColor)},
+        {kTimerColor, QString::number(timerColor)},
+        {kServerAddress, serverAddress},
+        {kStayOnTop, flag(stayOnTop)},
+    };
+    if (showState)
+        entries.append({kShowState, flag(*showState)});
+    return file.writeEntries(kSection, entries);
 }
 
 Settings Settings::load(const SettingsLocation &location)

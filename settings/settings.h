@@ -2,10 +2,13 @@
 
 #include <QString>
 
+#include <optional>
+
 class ProfileFile;
 struct SettingsLocation;
 
-// The ten settings that Tv.ini carries from one run to the next, in section "RC".
+// The settings that Tv.ini carries from one run to the next, in section "RC": the ten of every copy
+// of the program, and the "Show TV state" tick, which older copies do not know and leave alone.
 //
 // The key names are those of the file (older copies of the program wrote the same file), so they
 // say little: the members here say what each value is.
@@ -24,11 +27,14 @@ struct Settings
     qint32 timerColor = 9478357;               // "P4Color": the "Timer" panel, #D5A090
     QString serverAddress = QStringLiteral("127.0.0.1"); // "IP": the relay server's address
     bool stayOnTop = false;                    // "ChB1": the "Stay on Top" tick
+    // "ShowState": the "Show TV state" tick. None: the file has no such key and nobody ticked the
+    // box, so none is written: a file stays as older copies wrote it until the tick is used.
+    std::optional<bool> showState;
 
     // Each key as the file holds it, the default where it is missing or cannot be read.
     static Settings read(const ProfileFile &file);
-    // All ten keys in the file's order, in one rewrite; false when the file could not be written,
-    // and then it is as it was.
+    // All keys in the file's order, in one rewrite; false when the file could not be written, and
+    // then it is as it was.
     bool write(ProfileFile &file) const;
 
     // Reads from the location's file (the defaults where there is none).

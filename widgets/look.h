@@ -23,6 +23,8 @@ inline const QColor kCheckColor{0x00, 0x80, 0x00};     // check marks and radio 
 inline const QColor kCheckDisabledColor{0x80, 0x80, 0x80};
 inline const QColor kTeal{0x00, 0x80, 0x80};           // the picture's panel, behind the picture
 inline const QColor kFocusColor{0x00, 0x00, 0x00};     // dotted focus rectangles
+inline const QColor kLightGoodColor{0x30, 0xE0, 0x40}; // a signal light's "it worked"
+inline const QColor kLightBadColor{0xF0, 0x30, 0x20};  // a signal light's "it was refused"
 
 // The faces of the gradient controls: at rest, under the pointer, while the button is held down.
 enum class FaceState { Rest, Hover, Pressed };
@@ -54,6 +56,8 @@ constexpr int kRadioDotInset = 3;
 constexpr int kRadioCaptionLeft = 18;
 
 constexpr QPoint kShadowOffset{1, 1};
+
+constexpr int kLightShownMs = 1500;            // how long a signal light stays lit
 
 // Blending between faces: pointer in and out is a slow fade, pressing and releasing a quick one.
 constexpr int kFadeHoverMs = 200;

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "tvlink/seriallink.h"
+#include "tvlink/tvstate.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <set>
+
+class GradientButton;
+class QCheckBox;
+class QLabel;
+class QTimer;
+
+// What the television says, on the "Setup" page: "Check" beside the port asks the set whether it
+// is on and says in plain words what came of it (with the usual causes when nothing came); below,
+// the set's power, volume, mute and input as it last reported them; and "Show TV state", which asks
+// for them every few seconds while the window is shown. Without that tick nothing goes on the line
+// that the user did not ask for, and its questions wait behind every other frame (the link's
+// Question frames).
+class TvStatePanel : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Context
+    {
+        std::function<QString()> setId;
+        // Keys go to a relay server: the television is not on this PC's line.
+        std::function<bool()> relayClient;
+        // The port field's text now (it takes effect at the next start).
+        std::function<QString()> portText;
+    };
+
+    static constexpr std::chrono::milliseconds kPollInterval{5000};
+
+    // The panel lies on `page`; "Check" is placed on it too, beside the port field.
+    TvStatePanel(SerialLink &link, Context context, QWidget *page);
+
+    GradientButton *checkButton() const { return m_checkButton; }
+    QCheckBox *showStateCheck() const { return m_showStateCheck; }
+    // The controls in their tab order, "Check" first (it sits with the port).
+    QList<QWidget *> tabChain() const;
+
+    bool isShowingState() const;
+    void setShowingState(bool on);
+    const TvState &state() const { return m_state; }
+
+    void onCheckClicked();
+    // One round of questions, if the window is shown and the last round is answered.
+    void onPollTick();
+    // The window is closing: no more questions.
+    void shutDown();
+
+private:
+    void onOutcome(const SerialLink::Outcome &outcome);
+    void showCheckResult(const SerialLink::Outcome &outcome);
+    void showState();
+    void applyPolling();
+    bool windowIsShown() const;
+
+    SerialLink &m_link;
+    Context m_context;
+
+    GradientButton *m_checkButton = nullptr;
+    QLabel *m_checkResult = nullptr;
+    QCheckBox *m_showStateCheck = nullptr;
+    QLabel *m_powerLabel = nullptr;
+    QLabel *m_volumeLabel = nullptr;
+    QLabel *m_muteLabel = nullptr;
+    QLabel *m_inputLabel = nullptr;
+    QTimer *m_pollTimer = nullptr;
+
+    TvState m_state;
+    quint64 m_checkFrame = 0;
+    // Questions of the last round still without an outcome.
+    std::set<quint64> m_questions;
+    // The set refused "xb": it is an older one, which names its inputs with "kb".
+    bool m_olderInputCommand = false;
+    bool m_shutDown = false;
+};
