@@ -9,6 +9,8 @@
 # millisecond. CPU time is
 # summed over all threads from /proc/<pid>/task/*/schedstat (nanoseconds); utime+stime from
 # /proc/<pid>/stat (clock ticks, usually 10 ms) is shown beside it as a cross-check.
+# Each copy has a serial line of its own that never speaks: a pseudo-terminal pair made by socat,
+# so that the link's reader is measured as it waits on an open, silent port.
 # LG_BUILD_DIR picks the build folder (default: build/ at the top of the tree).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -16,7 +18,7 @@ seconds=${1:-60}
 instances=${2:-3}
 build=${LG_BUILD_DIR:-$root/build}
 settle=5
-"$root/scripts/install-packages.sh" xvfb
+"$root/scripts/install-packages.sh" xvfb socat
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target lg-remote bench_idle_window >/dev/null
 
@@ -42,7 +44,11 @@ start_copy() { # name platform
     local dir=$work/$1
     mkdir -p "$dir"
     cp "$build/bin/lg-remote" "$dir/"
-    printf '[RC]\r\nCB1=/dev/nonexistent\r\n' > "$dir/Tv.ini"
+    socat PTY,link="$dir/tv",raw,echo=0 PTY,link="$dir/set",raw,echo=0 >/dev/null 2>&1 &
+    pids+=($!)
+    names+=("socat-$1")
+    for _ in $(seq 50); do [ -e "$dir/tv" ] && break; sleep 0.1; done
+    printf '[RC]\r\nCB1=%s\r\n' "$(readlink -f "$dir/tv")" > "$dir/Tv.ini"
     (cd "$dir" && exec env DISPLAY="$display" QT_QPA_PLATFORM="$2" ./lg-remote >/dev/null 2>&1) &
     pids+=($!)
     names+=("$1")

@@ -102,6 +102,8 @@ MainWindow &WindowFixture::create()
     env.exePath = m_dir.filePath(QStringLiteral("lg-remote"));
     env.deviceMapper = [this](const QString &name) {
         openedNames.append(name);
+        if (!mapPorts && !name.startsWith(QLatin1String("com"), Qt::CaseInsensitive))
+            return name;
         return pty.slavePath();
     };
     env.clock = [this] { return clock; };

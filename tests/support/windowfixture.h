@@ -101,6 +101,8 @@ public:
     FakePowerControl power;
     QDateTime clock = QDateTime(QDate(2026, 1, 1), QTime(12, 0, 0));
     QStringList openedNames;   // port names the window asked for
+    // False: a port name that is no "ComN" is opened as the path it names, not as the pty.
+    bool mapPorts = true;
     QStringList errors;        // texts of the error boxes shown
     quint16 relayPort;
     // Where the window keeps its settings; the default is the program's choice with userFolder().
