@@ -1,62 +1,78 @@
-#include "app/mainwindow.h"
-#include "app/sessionend.h"
-#include "app/startup.h"
+// The program file: a command for the television is carried out here, without a window and
+// without loading the widget and window-system libraries; without one, the window module is loaded
+// and runs the window.
+#include "app/launch.h"
+#include "app/windowmodule.h"
 
-#include "remote/picturedecoder.h"
-#include "schedule/powercontrol.h"
-#include "settings/settingslocation.h"
-#include "tvlink/trafficlog.h"
+#include "cli/commandline.h"
+#include "cli/options.h"
+#include "relay/relayloader.h"
 
-#include <QApplication>
+#include "lgversion.h"
+
+#include <QByteArray>
 #include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <thread>
+#include <vector>
+
+namespace {
+
+int runWindow(const char *programName, const CommandLine::Options &options)
+{
+    const QString module = QStringLiteral(LG_WINDOW_MODULE_NAME);
+    QStringList missing;
+    QString error;
+    for (const QString &path : RelayLoader::placesFor(module, Launch::programFilePath())) {
+        if (!QFileInfo::exists(path)) {
+            missing << QDir::toNativeSeparators(path);
+            continue;
+        }
+        // Resolved at once and kept for the process's life: the window's code runs until the end.
+        QLibrary library(path);
+        library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        const auto version = reinterpret_cast<WindowVersionFunction>(library.resolve(kWindowVersionSymbol));
+        const auto run = reinterpret_cast<RunWindowFunction>(library.resolve(kRunWindowSymbol));
+        if (!version || !run) {
+            error = library.errorString();
+            continue;
+        }
+        if (std::strcmp(version(), LG_VERSION) != 0) {
+            error = QStringLiteral("%1 is of version %2, this program of version %3")
+                        .arg(QDir::toNativeSeparators(path), QString::fromLatin1(version()), QStringLiteral(LG_VERSION));
+            continue;
+        }
+        // Qt's own options for the window, behind the program's name.
+        std::vector<QByteArray> words{QByteArray(programName)};
+        for (const QString &arg : options.windowArguments)
+            words.push_back(arg.toLocal8Bit());
+        std::vector<char *> argv;
+        for (QByteArray &w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const QByteArray log = options.logFile.toLocal8Bit();
+        return run(int(words.size()), argv.data(), options.logFile.isEmpty() ? nullptr : log.constData());
+    }
+    if (error.isEmpty())
+        error = QStringLiteral("%1: %2").arg(missing.join(QStringLiteral(" or ")), QString::fromLocal8Bit(std::strerror(ENOENT)));
+    std::fprintf(stderr, "lg-remote: the window cannot be opened: %s\n", qPrintable(error));
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    // For support: where this copy keeps its settings, without opening a window.
-    if (argc == 2 && std::strcmp(argv[1], "--settings-path") == 0) {
-        QCoreApplication core(argc, argv);
-        const SettingsLocation where = SettingsLocation::forProgram(QCoreApplication::applicationFilePath());
-        std::printf("%s\n", qPrintable(QDir::toNativeSeparators(where.writePath)));
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-
-    configureProcessMemory();
-    // The font configuration and the remote picture need no display: a second thread prepares them
-    // while QApplication connects to the window system, and the window finds both ready.
-    std::jthread warmUp([] {
-        prepareFontConfiguration();
-        PictureDecoder::checkedRemotePicture();
-    });
-    QApplication app(argc, argv);
-    // No display name: X11 would append it to every window title, and the channel entry puts the
-    // bare channel number there.
-    QApplication::setApplicationName(QStringLiteral("LG"));
-
-    // Only the real program may power the computer off; tests and benchmarks hand in a fake.
-    const std::unique_ptr<PowerControl> power = createPlatformPowerControl();
-    MainWindowEnvironment environment;
-    environment.powerControl = power.get();
-    // --log FILE: every frame and every byte from the television, for support.
-    std::unique_ptr<TrafficLog> log;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--log") == 0) {
-            log = std::make_unique<TrafficLog>(QString::fromLocal8Bit(argv[i + 1]));
-            if (!log->isOpen())
-                std::fprintf(stderr, "lg-remote: cannot write the log %s: %s\n", argv[i + 1], qPrintable(log->errorText()));
-            environment.trafficLog = log.get();
-        }
-    }
-
-    // The configuration is loaded once: Qt's first font lookup, in the window, comes after this.
-    warmUp.join();
-    MainWindow window(environment);
-    // A session that ends closes the window as a user would: nothing of the day is lost.
-    SessionEnd sessionEnd;
-    QObject::connect(&sessionEnd, &SessionEnd::endRequested, &window, &MainWindow::endSession);
-    window.show();
-    return QApplication::exec();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine::Options options = CommandLine::parse(arguments);
+    if (options.action == CommandLine::Action::Window && options.error.isEmpty())
+        return runWindow(argv[0], options);
+    Launch::useParentConsole();
+    return CommandLine::run(argc, argv, options);
 }

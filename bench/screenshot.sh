@@ -20,7 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-cp "$build/bin/lg-remote" "$work/"
+cp "$build/bin/lg-remote" "$build/bin/liblg-window.so" "$work/"
 printf '[RC]\r\nLeft=20\r\nTop=20\r\nCB1=/dev/nonexistent\r\n' > "$work/Tv.ini"
 
 Xvfb "$display" -screen 0 1024x800x24 -nolisten tcp >/dev/null 2>&1 &

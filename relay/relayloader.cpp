@@ -14,7 +14,11 @@ QStringList candidates(const QString &explicitPath, const QString &exePath)
 {
     if (!explicitPath.isEmpty())
         return {explicitPath};
-    const QString name = QStringLiteral(LG_RELAY_MODULE_NAME);
+    return placesFor(QStringLiteral(LG_RELAY_MODULE_NAME), exePath);
+}
+
+QStringList placesFor(const QString &name, const QString &exePath)
+{
     // Beside the program first: a build tree or a copied folder runs its own module, not an
     // installed one of another version. Then where the installation put it, seen from the
     // program, and where this build would install it.

@@ -17,6 +17,9 @@ namespace RelayLoader {
 // ("../lib/lg-remote"), then in the directory this build installs it to.
 QStringList candidates(const QString &explicitPath, const QString &exePath);
 
+// The same places for any of the program's private modules, by its file name.
+QStringList placesFor(const QString &moduleFileName, const QString &exePath);
+
 // The module's factory, or nullptr with `error` set to the reason: the loader's own for the last
 // file that is there but does not load, otherwise the places where no file is.
 RelayFactory *load(const QStringList &candidates, QString &error);

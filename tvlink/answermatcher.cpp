@@ -20,9 +20,11 @@ char AnswerMatcher::answerLetter(const QByteArray &text)
     return text.size() >= 2 && text[1] >= 'a' && text[1] <= 'z' ? text[1] : 0;
 }
 
-void AnswerMatcher::frameWritten(FrameId id, const QByteArray &text, Clock::time_point when)
+void AnswerMatcher::frameWritten(FrameId id, const QByteArray &text, Clock::time_point when,
+                                 std::optional<std::chrono::milliseconds> timeout)
 {
-    Expectation e{id, text, answerLetter(text), std::nullopt, std::nullopt, when + m_timeout};
+    const std::chrono::milliseconds wait = timeout.value_or(m_timeout);
+    Expectation e{id, text, answerLetter(text), std::nullopt, std::nullopt, when + wait, wait};
     // "[c1][c2] [id] [data] [data]...": fields after the command, one blank apart.
     const QList<QByteArray> fields = text.split(' ');
     if (fields.size() >= 2 && isHexText(fields[1]) && fields[1].size() <= 2) {
@@ -88,7 +90,7 @@ std::vector<AnswerMatcher::Result> AnswerMatcher::expire(Clock::time_point now)
         results.push_back({Result::Kind::NoAnswer, it->id, it->text, {}});
         // Kept for as long again, to catch an answer that comes too late.
         it->settled = true;
-        it->deadline = now + m_timeout;
+        it->deadline = now + it->timeout;
         ++it;
     }
     return results;

@@ -53,8 +53,10 @@ public:
 
     std::chrono::milliseconds answerTimeout() const { return m_timeout; }
 
-    // The frame's carriage return went out at `when`.
-    void frameWritten(FrameId id, const QByteArray &text, Clock::time_point when);
+    // The frame's carriage return went out at `when`; it waits `timeout` for its answer (the
+    // matcher's own when none is given).
+    void frameWritten(FrameId id, const QByteArray &text, Clock::time_point when,
+                      std::optional<std::chrono::milliseconds> timeout = std::nullopt);
     // An answer came at `when`; outcomes whose time ran out before come first.
     std::vector<Result> answerArrived(const AnswerParser::Answer &answer, Clock::time_point when);
     // The frames whose time has run out by `now`.
@@ -79,6 +81,7 @@ private:
         std::optional<int> setId; // none: not a hexadecimal number, any ID fits
         std::optional<QByteArray> data; // lower-case digits run together; none: any data fits
         Clock::time_point deadline;
+        std::chrono::milliseconds timeout;
         bool settled = false; // its outcome is out; kept only so that late answers go nowhere
     };
 

@@ -210,6 +210,7 @@ public:
     }
     bool isOpen() const override { return m_chosen && m_chosen->isOpen(); }
     QString errorText() const override { return m_chosen ? m_chosen->errorText() : QString(); }
+    bool wasBusy() const override { return m_chosen && m_chosen->wasBusy(); }
     void purge() override
     {
         if (m_chosen)

@@ -68,7 +68,7 @@ public:
 
     void frameWritten(const Frame &frame)
     {
-        m_matcher.frameWritten(frame.id, frame.text, Clock::now());
+        m_matcher.frameWritten(frame.id, frame.text, Clock::now(), frame.answerTimeout);
         m_origins[frame.id] = frame.origin;
     }
 
@@ -168,6 +168,7 @@ bool SerialLink::open(const QString &name)
         m_openResult = m_port->open(name);
         m_portOpen = m_port->isOpen();
         m_openError = m_openResult ? QString() : m_port->errorText();
+        m_openBusy = !m_openResult && m_port->wasBusy();
         // The television may speak before it is spoken to: a port that opened is read from now on.
         if (m_portOpen)
             startThread();
@@ -188,11 +189,22 @@ SerialLink::FrameId SerialLink::send(const QString &text, Origin origin)
 
 SerialLink::FrameId SerialLink::send(const QByteArray &text, Origin origin)
 {
+    return queue({0, text, origin, std::nullopt});
+}
+
+SerialLink::FrameId SerialLink::send(const QByteArray &text, Origin origin, std::chrono::milliseconds answerTimeout)
+{
+    return queue({0, text, origin, answerTimeout});
+}
+
+SerialLink::FrameId SerialLink::queue(Frame frame)
+{
     // A frame keeps its bytes and no more: a read buffer's spare room would otherwise wait in the
     // queue with it.
-    QByteArray bytes = text;
-    bytes.squeeze();
-    const Frame frame{m_nextId++, bytes, origin};
+    frame.id = m_nextId++;
+    frame.text.squeeze();
+    const QByteArray &bytes = frame.text;
+    const Origin origin = frame.origin;
     if (m_queueClosed) {
         postNotSent(frame);
         return frame.id;

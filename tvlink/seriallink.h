@@ -93,6 +93,8 @@ public:
     bool isOpen() const { return m_portOpen; }
     // Why the opening did not work, in words for the user.
     QString openError() const { return m_openError; }
+    // It did not work because another program holds the device.
+    bool openFoundBusy() const { return m_openBusy; }
     // The name the port was opened with.
     QString portName() const { return m_portName; }
 
@@ -108,6 +110,8 @@ public:
     // which the signals carry. After closeQueue() nothing is queued: the frame's outcome is "not
     // sent", posted.
     FrameId send(const QByteArray &text, Origin origin = Origin::Local);
+    // The same, waiting `answerTimeout` for its answer instead of the link's time-out.
+    FrameId send(const QByteArray &text, Origin origin, std::chrono::milliseconds answerTimeout);
     // The text in the local 8-bit encoding (command texts are ASCII).
     FrameId send(const QString &text, Origin origin = Origin::Local);
 
@@ -155,7 +159,9 @@ private:
         FrameId id;
         QByteArray text;
         Origin origin;
+        std::optional<std::chrono::milliseconds> answerTimeout;
     };
+    FrameId queue(Frame frame);
     class Reader;
 
     void startThread();
@@ -174,6 +180,7 @@ private:
     bool m_openResult = false;
     bool m_portOpen = false;
     QString m_openError;
+    bool m_openBusy = false;
     QString m_portName;
     std::chrono::milliseconds m_answerTimeout;
     TrafficLog *m_log = nullptr;

@@ -29,6 +29,8 @@ public:
     // Why the last open() was false, in words for the user ("No such file or directory"); empty
     // after an open that worked.
     virtual QString errorText() const = 0;
+    // The device is there but another program holds it: worth trying again once it lets go.
+    virtual bool wasBusy() const { return false; }
 
     // Drops bytes not yet transmitted, then bytes received and not read.
     virtual void purge() = 0;

@@ -85,6 +85,7 @@ public:
     {
         if (m_fd >= 0)
             return false;
+        m_busy = false;
         const QString path = m_mapper ? m_mapper(name) : defaultDevicePath(name);
         if (path.isEmpty()) {
             m_error = QStringLiteral("No port is named");
@@ -95,7 +96,10 @@ public:
         // bounded by poll instead.
         const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
-            m_error = QStringLiteral("%1: %2").arg(path, systemWords(errno));
+            // A port set exclusive by the program that holds it refuses every other open.
+            m_busy = errno == EBUSY;
+            m_error = m_busy ? QStringLiteral("%1 is in use by another program").arg(path)
+                             : QStringLiteral("%1: %2").arg(path, systemWords(errno));
             return false;
         }
         // Only a terminal device is a serial line. Anything else (a regular file, a FIFO) is
@@ -110,6 +114,7 @@ public:
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             m_error = QStringLiteral("%1 is in use by another program").arg(path);
+            m_busy = true;
             return false;
         }
         m_fd = fd;
@@ -126,6 +131,7 @@ public:
 
     bool isOpen() const override { return m_fd >= 0; }
     QString errorText() const override { return m_error; }
+    bool wasBusy() const override { return m_busy; }
 
     void purge() override
     {
@@ -216,6 +222,7 @@ private:
     std::function<bool(qintptr)> m_applySettings;
     int m_fd = -1;
     QString m_error;
+    bool m_busy = false;
     Wakeup m_wakeup;
     bool m_inputGone = false;
 };

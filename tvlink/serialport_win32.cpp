@@ -77,7 +77,11 @@ public:
         m_handle = ::CreateFileA(native.constData(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (!isOpen()) {
-            m_error = QStringLiteral("%1: %2").arg(path, systemWords(::GetLastError()));
+            const DWORD error = ::GetLastError();
+            // A COM port that another program has open refuses access to every other one.
+            m_busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+            m_error = m_busy ? QStringLiteral("%1 is in use by another program").arg(path)
+                             : QStringLiteral("%1: %2").arg(path, systemWords(error));
             return false;
         }
         // Only a character device is a serial line. A file (a mistyped path) is refused, as on
@@ -128,6 +132,7 @@ public:
 
     bool isOpen() const override { return m_handle != INVALID_HANDLE_VALUE; }
     QString errorText() const override { return m_error; }
+    bool wasBusy() const override { return m_busy; }
 
     void purge() override
     {
@@ -201,6 +206,7 @@ private:
     std::function<bool(qintptr)> m_applySettings;
     HANDLE m_handle = INVALID_HANDLE_VALUE;
     QString m_error;
+    bool m_busy = false;
     Wakeup m_wakeup;
 };
 

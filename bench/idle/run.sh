@@ -44,6 +44,8 @@ start_copy() { # name platform
     local dir=$work/$1
     mkdir -p "$dir"
     cp "$build/bin/lg-remote" "$dir/"
+    # The window's module, where the build has one (older builds linked the window in).
+    if [ -f "$build/bin/liblg-window.so" ]; then cp "$build/bin/liblg-window.so" "$dir/"; fi
     socat PTY,link="$dir/tv",raw,echo=0 PTY,link="$dir/set",raw,echo=0 >/dev/null 2>&1 &
     pids+=($!)
     names+=("socat-$1")

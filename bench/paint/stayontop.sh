@@ -37,7 +37,7 @@ start() { # ChB1 value
 }
 stop() { kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; app=""; sleep 0.5; }
 
-cp "$build/bin/lg-remote" "$work/"
+cp "$build/bin/lg-remote" "$build/bin/liblg-window.so" "$work/"
 Xvfb "$display" -screen 0 1024x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 sleep 1

@@ -14,7 +14,7 @@ cmake --build "$root/build" --target lg-remote bench_minimal_window bench_startu
 work=$(mktemp -d)
 bus_pid=""
 trap 'kill $xvfb $bus_pid 2>/dev/null; rm -rf "$work"' EXIT
-cp "$root/build/bin/lg-remote" "$root/build/bin/liblg-relay.so" "$work/"
+cp "$root/build/bin/lg-remote" "$root/build/bin/liblg-window.so" "$root/build/bin/liblg-relay.so" "$work/"
 printf '[RC]\r\nCB1=/dev/nonexistent\r\n' > "$work/Tv.ini"
 
 display=:$((90 + RANDOM % 100))

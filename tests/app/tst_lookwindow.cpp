@@ -282,7 +282,7 @@ void TstLookWindow::firstStartColoursAndCorners()
     MainWindow &w = fx.create();
     const QImage setup = pageShot(setupPage(w));
     const QColor face = w.palette().color(QPalette::Button);
-    QCOMPARE(setup.pixelColor(1 + 120, 1 + 60), QColor(0xD5, 0xA0, 0xA0)); // the setup page
+    QCOMPARE(setup.pixelColor(1 + 120, 1 + 100), QColor(0xD5, 0xA0, 0xA0)); // the setup page
     const QPoint p4 = QPoint(1, 1) + timerPanel(w)->pos();
     QCOMPARE(setup.pixelColor(p4 + QPoint(135, 60)), QColor(0xD5, 0xA0, 0x90));
     QCOMPARE(setup.pixelColor(p4), face);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,7 @@ private slots:
         QTemporaryDir dir;
         const QString program = dir.filePath(QStringLiteral("lg-remote"));
         QVERIFY(QFile::copy(QStringLiteral(LG_PROGRAM_FILE), program));
+        QVERIFY(QFile::copy(QStringLiteral(LG_WINDOW_MODULE_FILE), dir.filePath(QFileInfo(QStringLiteral(LG_WINDOW_MODULE_FILE)).fileName())));
         QFile ini(dir.filePath(QStringLiteral("Tv.ini")));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write("[RC]\r\nEd1=3\r\nCB1=" + pty.slavePath().toLocal8Bit() + "\r\n");

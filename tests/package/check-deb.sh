@@ -15,6 +15,7 @@ for want in ./usr/bin/lg-remote ./usr/share/applications/lg-remote.desktop \
   grep -qx -- "$want" <<<"$files" || fail "$want is not in the package"
 done
 grep -qE '^\./usr/lib/(.*/)?lg-remote/liblg-relay\.so$' <<<"$files" || fail "the relay module is not in the package"
+grep -qE '^\./usr/lib/(.*/)?lg-remote/liblg-window\.so$' <<<"$files" || fail "the window module is not in the package"
 # Nothing outside /usr, nothing of the build or the tests.
 if grep -vE '^\./usr(/|$)' <<<"$files"; then fail "files outside /usr"; fi
 if grep -E 'tst_|bench_|Tv\.ini' <<<"$files"; then fail "files that do not belong in the package"; fi
@@ -25,8 +26,8 @@ names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libfontconfig1; do
   grep -qxF -- "$lib" <<<"$names" || fail "no dependency on $lib"
 done
-# The remote picture's decoder is built in: no libjpeg to install.
-if grep -q libjpeg <<<"$depends"; then fail "depends on libjpeg"; fi
+# The remote picture is decoded with the distribution's own libjpeg.
+if ! grep -q libjpeg <<<"$depends"; then fail "does not depend on the system's libjpeg"; fi
 [ "$(dpkg-deb -f "$deb" Package)" = lg-remote ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture"
 echo "PASS: $(basename "$deb"), $(wc -l <<<"$files") entries"

@@ -1,0 +1,132 @@
+#include "app/handoverserver.h"
+
+#include "cli/handover.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+
+HandoverServer::HandoverServer(SerialLink &link, const QString &name, QObject *parent)
+    : QObject(parent)
+    , m_link(link)
+{
+    if (name.isEmpty())
+        return;
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->setMaxPendingConnections(kMaxConnections);
+    if (!m_server->listen(name)) {
+        // A socket nobody answers on is a crashed window's: it is replaced. One that answers
+        // belongs to a window that runs, which keeps it.
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (!probe.waitForConnected(200)) {
+            QLocalServer::removeServer(name);
+            m_server->listen(name);
+        }
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &HandoverServer::accept);
+    connect(&m_link, &SerialLink::outcome, this, &HandoverServer::onOutcome);
+}
+
+HandoverServer::~HandoverServer()
+{
+    shutDown();
+}
+
+bool HandoverServer::isListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+void HandoverServer::shutDown()
+{
+    m_shutDown = true;
+    if (m_server)
+        m_server->close();
+}
+
+void HandoverServer::accept()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        if (m_clients.size() >= size_t(kMaxConnections) || m_shutDown) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setParent(this);
+        m_clients.emplace(socket, Client{});
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadable(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
+        // A client that says nothing, or too little, is let go.
+        QTimer::singleShot(Handover::kRequestWait, socket, [this, socket] {
+            const auto it = m_clients.find(socket);
+            if (it != m_clients.end() && it->second.frames.empty() && it->second.replies.empty())
+                drop(socket);
+        });
+    }
+}
+
+void HandoverServer::onReadable(QLocalSocket *socket)
+{
+    const auto it = m_clients.find(socket);
+    if (it == m_clients.end())
+        return;
+    Client &client = it->second;
+    if (!client.replies.empty()) {
+        // One request per connection; anything after it is not ours to read.
+        drop(socket);
+        return;
+    }
+    client.request += socket->read(Handover::kMaxRequest + 1 - client.request.size());
+    if (!client.request.contains('\n')) {
+        if (client.request.size() > Handover::kMaxRequest)
+            drop(socket);
+        return;
+    }
+    const std::optional<Handover::Request> request = Handover::decodeRequest(client.request);
+    if (!request) {
+        drop(socket);
+        return;
+    }
+    // Frames for another port, or for a line this window does not have, are the command line's
+    // own business; a closing window takes nothing more.
+    if (m_shutDown || m_link.isQueueClosed()) {
+        socket->write(Handover::declined("closing"));
+    } else if (!m_link.isOpen() || request->port != m_link.portName()) {
+        socket->write(Handover::declined("port"));
+    } else {
+        socket->write(Handover::accepted());
+        client.replies.resize(size_t(request->frames.size()));
+        for (qsizetype i = 0; i < request->frames.size(); ++i)
+            client.frames[m_link.send(request->frames[i], SerialLink::Origin::Local, request->timeout)] = int(i);
+        return;
+    }
+    socket->disconnectFromServer();
+}
+
+void HandoverServer::onOutcome(const SerialLink::Outcome &outcome)
+{
+    for (auto &[socket, client] : m_clients) {
+        const auto frame = client.frames.find(outcome.id);
+        if (frame == client.frames.end())
+            continue;
+        client.replies[size_t(frame->second)] = Handover::encode(outcome);
+        client.frames.erase(frame);
+        // In the frames' order, whatever order the outcomes came in.
+        while (client.nextReply < int(client.replies.size()) && client.replies[size_t(client.nextReply)])
+            socket->write(*client.replies[size_t(client.nextReply++)]);
+        if (client.nextReply == int(client.replies.size()))
+            socket->disconnectFromServer();
+        return;
+    }
+}
+
+void HandoverServer::drop(QLocalSocket *socket)
+{
+    if (m_clients.erase(socket) == 0)
+        return;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}

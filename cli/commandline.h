@@ -1,0 +1,16 @@
+#pragma once
+
+#include "cli/options.h"
+
+// Carries out a command of the command line, without a window: the frames go to the television
+// through a window of the program that holds the port, or through the port opened here, and what
+// the set answered is printed. Returns the process's exit status (CommandLine::ExitStatus).
+//
+// Output: the answer as received on standard output ("a 01 OK01x"), or for --status four lines
+// ("power: on", "volume: 10", "mute: off", "input: hdmi1", each value "unknown" when the set did
+// not say); what went wrong on standard error, one line, beginning "lg-remote: ".
+namespace CommandLine {
+
+int run(int argc, char **argv, const Options &options);
+
+} // namespace CommandLine

@@ -1,0 +1,78 @@
+#include "cli/handoverclient.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+HANDLE native(qintptr handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+} // namespace
+
+HandoverClient::~HandoverClient()
+{
+    if (m_handle != -1)
+        ::CloseHandle(native(m_handle));
+}
+
+bool HandoverClient::connectTo(const QString &name, std::chrono::milliseconds timeout)
+{
+    const std::wstring path = (QStringLiteral("\\\\.\\pipe\\") + name).toStdWString();
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        HANDLE pipe = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (pipe != INVALID_HANDLE_VALUE) {
+            m_handle = reinterpret_cast<qintptr>(pipe);
+            return true;
+        }
+        // Every instance busy: the window is serving other command lines; wait a moment for one.
+        if (::GetLastError() != ERROR_PIPE_BUSY || Clock::now() >= deadline)
+            return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        ::WaitNamedPipeW(path.c_str(), DWORD(std::max<qint64>(1, left)));
+    }
+}
+
+bool HandoverClient::send(const QByteArray &bytes, std::chrono::milliseconds)
+{
+    // The window reads as soon as it can; a request is far smaller than the pipe's buffer.
+    DWORD written = 0;
+    return ::WriteFile(native(m_handle), bytes.constData(), DWORD(bytes.size()), &written, nullptr)
+           && written == DWORD(bytes.size());
+}
+
+std::optional<QByteArray> HandoverClient::readLine(std::chrono::milliseconds timeout, qsizetype maxLength)
+{
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        const qsizetype lf = m_buffer.indexOf('\n');
+        if (lf >= 0) {
+            const QByteArray line = m_buffer.left(lf + 1);
+            m_buffer.remove(0, lf + 1);
+            return line;
+        }
+        if (m_buffer.size() > maxLength)
+            return std::nullopt;
+        // A synchronous pipe read would not time out: only what is there is read.
+        DWORD waiting = 0;
+        if (!::PeekNamedPipe(native(m_handle), nullptr, 0, nullptr, &waiting, nullptr))
+            return std::nullopt;
+        if (waiting == 0) {
+            if (Clock::now() >= deadline)
+                return std::nullopt;
+            ::Sleep(2);
+            continue;
+        }
+        char chunk[1024];
+        DWORD got = 0;
+        if (!::ReadFile(native(m_handle), chunk, std::min<DWORD>(waiting, sizeof chunk), &got, nullptr) || got == 0)
+            return std::nullopt;
+        m_buffer.append(chunk, qsizetype(got));
+    }
+}
