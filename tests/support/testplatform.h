@@ -27,6 +27,12 @@ void raiseDescriptorLimit();
 // The threads of this process right now.
 int threadCount();
 
+// Whether local sockets are files in a folder (POSIX) rather than names (Windows' named pipes).
+bool localSocketsArePaths();
+// Leaves a local socket's file behind with nobody listening, as a program that crashed does;
+// false where local sockets are no files.
+bool leaveStaleLocalSocket(const QString &path);
+
 // Sends the signal named `name` ("TERM", "INT", "HUP") to a process; false where the system has no
 // such signals (Windows).
 bool sendSignal(qint64 pid, const QByteArray &name);

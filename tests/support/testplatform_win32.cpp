@@ -56,6 +56,16 @@ int threadCount()
     return count;
 }
 
+bool localSocketsArePaths()
+{
+    return false;
+}
+
+bool leaveStaleLocalSocket(const QString &)
+{
+    return false;
+}
+
 bool sendSignal(qint64, const QByteArray &)
 {
     return false;

@@ -1,0 +1,436 @@
+// The command line as a script runs it: the built program against a simulated television on a
+// pseudo-terminal, through the port or through a running window; exit statuses, what it prints,
+// what reaches the line, and a hand-over socket that is stale, silent or spoken to in garbage.
+#include "loopback.h"
+#include "testplatform.h"
+#include "ptypair.h"
+#include "simulatedset.h"
+#include "windowfixture.h"
+
+#include "app/handoverserver.h"
+#include "cli/handover.h"
+#include "remote/keytable.h"
+#include "widgets/picturecontrol.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+Q_DECLARE_METATYPE(SimulatedSet::Mode)
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// A portable copy of the program in a folder of its own, with its own Tv.ini beside it.
+class Program
+{
+public:
+    explicit Program(const QByteArray &ini = {})
+    {
+        m_path = m_dir.filePath(QFileInfo(QStringLiteral(LG_PROGRAM_FILE)).fileName());
+        QFile::copy(QStringLiteral(LG_PROGRAM_FILE), m_path);
+        if (!ini.isEmpty()) {
+            QFile f(m_dir.filePath(QStringLiteral("Tv.ini")));
+            f.open(QIODevice::WriteOnly);
+            f.write(ini);
+        }
+    }
+
+    QProcess *start(const QStringList &args)
+    {
+        auto *p = new QProcess;
+        p->setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        p->start(m_path, args);
+        return p;
+    }
+
+    Run run(const QStringList &args, int timeoutMs = 20000)
+    {
+        std::unique_ptr<QProcess> p(start(args));
+        return finish(*p, timeoutMs);
+    }
+
+    static Run finish(QProcess &p, int timeoutMs = 20000)
+    {
+        Run r;
+        // The test's own event loop runs meanwhile: a window in this process serves the command.
+        if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, timeoutMs))
+            p.kill();
+        p.waitForFinished(1000);
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput();
+        r.err = p.readAllStandardError();
+        return r;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+QByteArray iniFor(const PtyPair &pty, const QByteArray &setId = "1")
+{
+    return "[RC]\r\nEd1=" + setId + "\r\nCB1=" + pty.slavePath().toLocal8Bit() + "\r\n";
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_runtime;
+
+private slots:
+    void initTestCase()
+    {
+        // A session folder of the test's own: no hand-over reaches a window of the user's session.
+        QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    }
+
+    void exitStatus_data()
+    {
+        QTest::addColumn<SimulatedSet::Mode>("mode");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("out");
+        QTest::newRow("answered") << SimulatedSet::Mode::Answers << 0 << QByteArray("c 01 OK02x\n");
+        QTest::newRow("echo with CR LF") << SimulatedSet::Mode::EchoCrLf << 0 << QByteArray("c 01 OK02x\n");
+        QTest::newRow("refused") << SimulatedSet::Mode::Refuses << 1 << QByteArray("c 01 NG01x\n");
+        QTest::newRow("no answer") << SimulatedSet::Mode::Silent << 2 << QByteArray();
+        QTest::newRow("another set ID") << SimulatedSet::Mode::OtherSetId << 2 << QByteArray();
+    }
+    void exitStatus()
+    {
+        QFETCH(SimulatedSet::Mode, mode);
+        QFETCH(int, status);
+        QFETCH(QByteArray, out);
+        PtyPair pty;
+        SimulatedSet set(pty, mode);
+        Program program(iniFor(pty));
+        const Run r = program.run({QStringLiteral("--key"), QStringLiteral("volume-up")});
+        QCOMPARE(r.exitCode, status);
+        QCOMPARE(r.out, out);
+        QCOMPARE(r.err.isEmpty(), status == 0 || status == 1);
+        QCOMPARE(set.frames(), QByteArrayList{"mc 1 02"});
+    }
+
+    void portThatCannotOpen()
+    {
+        Program program("[RC]\r\nCB1=/nonexistent/ttyUSB7\r\n");
+        const Run r = program.run({QStringLiteral("--power"), QStringLiteral("on")});
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY2(r.err.startsWith("lg-remote: the port cannot be opened: /nonexistent/ttyUSB7"), r.err.constData());
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void status_data()
+    {
+        QTest::addColumn<SimulatedSet::Mode>("mode");
+        QTest::addColumn<bool>("powerOn");
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<QByteArray>("out");
+        QTest::newRow("on") << SimulatedSet::Mode::Answers << true << 0
+                            << QByteArray("power: on\nvolume: 23\nmute: on\ninput: hdmi2\n");
+        QTest::newRow("standby") << SimulatedSet::Mode::Standby << false << 0
+                                 << QByteArray("power: off\nvolume: unknown\nmute: unknown\ninput: unknown\n");
+        QTest::newRow("silent") << SimulatedSet::Mode::Silent << true << 2
+                                << QByteArray("power: unknown\nvolume: unknown\nmute: unknown\ninput: unknown\n");
+    }
+    void status()
+    {
+        QFETCH(SimulatedSet::Mode, mode);
+        QFETCH(bool, powerOn);
+        QFETCH(int, exitStatus);
+        QFETCH(QByteArray, out);
+        PtyPair pty;
+        SimulatedSet set(pty, mode);
+        set.powerOn = powerOn;
+        set.volume = 23;
+        set.muted = true;
+        set.input = 0x91;
+        Program program(iniFor(pty));
+        const Run r = program.run({QStringLiteral("--status"), QStringLiteral("--timeout"), QStringLiteral("400")});
+        QCOMPARE(r.exitCode, exitStatus);
+        QCOMPARE(r.out, out);
+        QCOMPARE(set.frames(), (QByteArrayList{"ka 1 ff", "kf 1 ff", "ke 1 ff", "xb 1 ff"}));
+    }
+
+    // The frames as the window's click, the set commands as the manuals give them, with the Set
+    // ID from Tv.ini or from --set-id.
+    void frames_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("power key") << QStringList{"--key", "power"} << QByteArray("mc 5 08");
+        QTest::newRow("digit 0") << QStringList{"--key", "digit-0"} << QByteArray("mc 5 10");
+        QTest::newRow("red") << QStringList{"--key", "red"} << QByteArray("mc 5 72");
+        QTest::newRow("ok, another set ID") << QStringList{"--key", "ok", "--set-id", "01"} << QByteArray("mc 01 44");
+        QTest::newRow("power off") << QStringList{"--power", "off"} << QByteArray("ka 5 00");
+        QTest::newRow("volume 100") << QStringList{"--volume", "100"} << QByteArray("kf 5 64");
+        QTest::newRow("mute on") << QStringList{"--mute", "on"} << QByteArray("ke 5 00");
+        QTest::newRow("mute off") << QStringList{"--mute", "off"} << QByteArray("ke 5 01");
+        QTest::newRow("input hdmi1") << QStringList{"--input", "hdmi1"} << QByteArray("xb 5 90");
+        QTest::newRow("text as it is") << QStringList{"--send", "xx  9 zz"} << QByteArray("xx  9 zz");
+    }
+    void frames()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, frame);
+        PtyPair pty;
+        SimulatedSet set(pty);
+        Program program(iniFor(pty, "5"));
+        const Run r = program.run(args + QStringList{QStringLiteral("--timeout"), QStringLiteral("300")});
+        QVERIFY(r.exitCode == 0 || r.exitCode == 2);
+        QCOMPARE(set.frames(), QByteArrayList{frame});
+    }
+
+    // Every key of the table by its name, against the table's code.
+    void everyKeyName()
+    {
+        Program program;
+        const Run list = program.run({QStringLiteral("--key"), QStringLiteral("list")});
+        QCOMPARE(list.exitCode, 0);
+        const QByteArrayList names = list.out.trimmed().split('\n');
+        QCOMPARE(names.size(), KeyTable::kKeyCount);
+        for (const KeyTable::Key &key : KeyTable::kKeys)
+            QVERIFY(names.contains(QByteArray(key.id.data(), qsizetype(key.id.size()))));
+    }
+
+    void badUsageWritesNothing_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"};
+        QTest::newRow("empty text") << QStringList{"--send", ""};
+        QTest::newRow("text over 1 KiB") << QStringList{"--send", QString(1025, u'a')};
+        QTest::newRow("carriage return") << QStringList{"--send", "ka 1 01\rka 1 00"};
+        QTest::newRow("line feed") << QStringList{"--send", "ka 1 01\n"};
+        QTest::newRow("not printable") << QStringList{"--send", QStringLiteral("ka 1 \u00ff")};
+        QTest::newRow("bad volume") << QStringList{"--volume", "250"};
+        QTest::newRow("unknown key") << QStringList{"--key", "teleport"};
+        QTest::newRow("two commands") << QStringList{"--power", "on", "--status"};
+    }
+    void badUsageWritesNothing()
+    {
+        QFETCH(QStringList, args);
+        PtyPair pty;
+        SimulatedSet set(pty);
+        Program program(iniFor(pty));
+        const Run r = program.run(args);
+        QCOMPARE(r.exitCode, 64);
+        QVERIFY(r.err.startsWith("lg-remote: "));
+        QVERIFY(r.err.contains("Usage:"));
+        QTest::qWait(100);
+        QCOMPARE(set.received(), QByteArray());
+    }
+
+    void setIdFromTvIniThatBreaksFrames()
+    {
+        PtyPair pty;
+        SimulatedSet set(pty);
+        Program program("[RC]\r\nEd1=\x01\r\nCB1=" + pty.slavePath().toLocal8Bit() + "\r\n");
+        const Run r = program.run({QStringLiteral("--power"), QStringLiteral("on")});
+        QCOMPARE(r.exitCode, 64);
+        QCOMPARE(set.received(), QByteArray());
+    }
+
+    // Without a window, two command lines at once take turns on the port.
+    void twoCommandLinesTakeTurns()
+    {
+        PtyPair pty;
+        SimulatedSet set(pty);
+        set.answerDelay = 300ms;
+        Program program(iniFor(pty));
+        std::unique_ptr<QProcess> a(program.start({QStringLiteral("--power"), QStringLiteral("on")}));
+        std::unique_ptr<QProcess> b(program.start({QStringLiteral("--mute"), QStringLiteral("on")}));
+        QCOMPARE(Program::finish(*a).exitCode, 0);
+        QCOMPARE(Program::finish(*b).exitCode, 0);
+        QByteArrayList frames = set.frames();
+        std::sort(frames.begin(), frames.end());
+        QCOMPARE(frames, (QByteArrayList{"ka 1 01", "ke 1 00"}));
+    }
+
+    // A port that another program holds is waited for a moment, then reported.
+    void portHeldByAnotherProgram()
+    {
+        PtyPair pty;
+        auto holder = createSerialPort([&](const QString &) { return pty.slavePath(); });
+        QVERIFY(holder->open(QStringLiteral("x")));
+        if (!TestPlatform::secondPortOpenIsRefused())
+            QSKIP("this system lets a second program open a port that is open");
+        Program program(iniFor(pty));
+        const Run r = program.run({QStringLiteral("--power"), QStringLiteral("on")});
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY2(r.err.contains("in use by another program"), r.err.constData());
+    }
+
+    // A running window that holds the port takes the command's frame into its own queue, in order
+    // with its clicks, and hands the answer back; the port is never opened a second time.
+    void runningWindowTakesTheFrame()
+    {
+        WindowFixture f;
+        f.writeIni("[RC]\r\nCB1=" + f.pty.slavePath().toLocal8Bit() + "\r\n");
+        SimulatedSet set(f.pty);
+        set.answerDelay = 200ms;
+        MainWindow &w = f.create();
+        HandoverServer server(w.link(), Handover::serverName(true));
+        QVERIFY(server.isListening());
+
+        Program program(iniFor(f.pty));
+        const auto click = [&] {
+            const QPoint at(28, 317); // volume up
+            for (const auto &[type, button, held] :
+                 {std::tuple{QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(Qt::NoButton)},
+                  std::tuple{QEvent::MouseButtonPress, Qt::LeftButton, Qt::MouseButtons(Qt::LeftButton)},
+                  std::tuple{QEvent::MouseButtonRelease, Qt::LeftButton, Qt::MouseButtons(Qt::NoButton)}}) {
+                QMouseEvent e(type, QPointF(at), remotePicture(w)->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+                QApplication::sendEvent(remotePicture(w), &e);
+            }
+        };
+        click();
+        std::unique_ptr<QProcess> cli(program.start({QStringLiteral("--power"), QStringLiteral("off")}));
+        QTRY_COMPARE(set.frames().size(), 2);
+        click();
+        const Run r = Program::finish(*cli);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("a 01 OK00x\n"));
+        QTRY_COMPARE(set.frames().size(), 3);
+        QCOMPARE(set.frames(), (QByteArrayList{"mc 1 02", "ka 1 00", "mc 1 02"}));
+    }
+
+    void twoCommandLinesThroughTheWindow()
+    {
+        WindowFixture f;
+        f.writeIni("[RC]\r\nCB1=" + f.pty.slavePath().toLocal8Bit() + "\r\n");
+        SimulatedSet set(f.pty);
+        MainWindow &w = f.create();
+        HandoverServer server(w.link(), Handover::serverName(true));
+        Program program(iniFor(f.pty));
+        std::unique_ptr<QProcess> a(program.start({QStringLiteral("--status")}));
+        std::unique_ptr<QProcess> b(program.start({QStringLiteral("--volume"), QStringLiteral("30")}));
+        const Run ra = Program::finish(*a);
+        const Run rb = Program::finish(*b);
+        QCOMPARE(ra.exitCode, 0);
+        QCOMPARE(rb.exitCode, 0);
+        QCOMPARE(rb.out, QByteArray("f 01 OK1ex\n"));
+        QCOMPARE(set.frames().size(), 5);
+        QVERIFY(set.frames().contains("kf 1 1E"));
+    }
+
+    // A window of another port is not this command's: it goes on by itself.
+    void windowOfAnotherPortDeclines()
+    {
+        WindowFixture f; // its port is "Com1", mapped to its own pty
+        MainWindow &w = f.create();
+        HandoverServer server(w.link(), Handover::serverName(true));
+        PtyPair pty;
+        SimulatedSet set(pty);
+        Program program(iniFor(pty));
+        const Run r = program.run({QStringLiteral("--power"), QStringLiteral("on")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(set.frames(), QByteArrayList{"ka 1 01"});
+        QCOMPARE(f.serialBytes(60, 300), QByteArray());
+    }
+
+    // A socket left by a window that crashed, or a window that takes connections and never
+    // answers: the command goes on by itself after a short wait.
+    void staleOrSilentSocket_data()
+    {
+        QTest::addColumn<bool>("silentWindow");
+        QTest::newRow("stale socket file") << false;
+        QTest::newRow("window that never answers") << true;
+    }
+    void staleOrSilentSocket()
+    {
+        QFETCH(bool, silentWindow);
+        const QString name = Handover::serverName(true);
+        QLocalServer::removeServer(name);
+        // Takes connections (the system does) and never reads or answers.
+        QLocalServer server;
+        if (silentWindow)
+            QVERIFY(server.listen(name));
+        else if (!TestPlatform::leaveStaleLocalSocket(name))
+            QSKIP("a named pipe leaves nothing behind when its server goes");
+        PtyPair pty;
+        SimulatedSet set(pty);
+        Program program(iniFor(pty));
+        const Run r = program.run({QStringLiteral("--mute"), QStringLiteral("off")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(set.frames(), QByteArrayList{"ke 1 01"});
+        QLocalServer::removeServer(name);
+    }
+
+    // Clients that send garbage, too much, or nothing: the window closes them and goes on.
+    void handOverSocketStandsGarbage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("garbage") << QByteArray("hello there\n");
+        QTest::newRow("binary") << QByteArray("\x00\xff\x10\n", 4);
+        QTest::newRow("no line end") << QByteArray(20000, 'x');
+        QTest::newRow("frame with a CR") << Handover::encode({QStringLiteral("Com1"), 1000ms, {"ka 1 01\rmc 1 02"}});
+        QTest::newRow("too many frames")
+            << Handover::encode({QStringLiteral("Com1"), 1000ms, QByteArrayList(Handover::kMaxFrames + 1, "ka 1 ff")});
+        QTest::newRow("nothing") << QByteArray();
+    }
+    void handOverSocketStandsGarbage()
+    {
+        QFETCH(QByteArray, bytes);
+        WindowFixture f;
+        SimulatedSet set(f.pty);
+        MainWindow &w = f.create();
+        const QString name = Handover::serverName(true);
+        HandoverServer server(w.link(), name);
+        QLocalSocket client;
+        client.connectToServer(name);
+        QVERIFY(client.waitForConnected(2000));
+        client.write(bytes);
+        client.flush();
+        // Closed by the window: at once, or after its wait for a request.
+        QTRY_COMPARE_WITH_TIMEOUT(client.state(), QLocalSocket::UnconnectedState, 5000);
+        QTest::qWait(100);
+        QCOMPARE(set.received(), QByteArray());
+        // And the window still serves.
+        QLocalSocket good;
+        good.connectToServer(name);
+        QVERIFY(good.waitForConnected(2000));
+        good.write(Handover::encode({QStringLiteral("Com1"), 1000ms, {"ka 1 ff"}}));
+        QTRY_VERIFY(good.bytesAvailable() > 0 || good.state() == QLocalSocket::UnconnectedState);
+        QTRY_COMPARE(set.frames(), QByteArrayList{"ka 1 ff"});
+    }
+
+    // The socket lies in a folder only the user may enter; one that others may enter is not used.
+    void socketFolderMustBePrivate()
+    {
+        QTemporaryDir runtime;
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString name = Handover::serverName(true);
+        if (TestPlatform::localSocketsArePaths()) {
+            QVERIFY(name.startsWith(runtime.path()));
+            QFile::setPermissions(QFileInfo(name).path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                              | QFile::ReadOther | QFile::ExeOther);
+            QCOMPARE(Handover::serverName(false), QString());
+            QCOMPARE(Handover::serverName(true), QString());
+        } else {
+            QVERIFY(!name.isEmpty());
+        }
+        qputenv("XDG_RUNTIME_DIR", saved);
+    }
+};
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
