@@ -793,10 +793,12 @@ void TestRelay::closeOnAStalledLineWithARelayFrameIsBounded()
     closing.start();
     w.show();
     w.close();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
+    // Timed to the save, the close's last step: hiding the window is the window system's business
+    // (Wine without a window manager waits up to 2 s for one to acknowledge it).
+    QTRY_VERIFY_WITH_TIMEOUT(!f.iniContents().isEmpty(), 10000);
     // Sixteen bytes of the closing frames and a byte or two of the relay frame, 50 ms each.
     QVERIFY2(closing.elapsed() < 3000, QByteArray::number(closing.elapsed()));
-    QVERIFY(!f.iniContents().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
 }
 
 QTEST_MAIN(TestRelay)

@@ -70,8 +70,9 @@ public:
             p.kill();
         p.waitForFinished(1000);
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
+        // A Windows console program writes its lines with CR LF, as the platform's scripts expect.
+        r.out = p.readAllStandardOutput().replace("\r\n", "\n");
+        r.err = p.readAllStandardError().replace("\r\n", "\n");
         return r;
     }
 
@@ -250,6 +251,8 @@ private slots:
     // Without a window, two command lines at once take turns on the port.
     void twoCommandLinesTakeTurns()
     {
+        if (!TestPlatform::secondPortOpenIsRefused())
+            QSKIP("this system lets a second program open a port that is open (Wine's COM ports are plain files)");
         PtyPair pty;
         SimulatedSet set(pty);
         set.answerDelay = 300ms;
