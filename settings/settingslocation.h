@@ -23,7 +23,7 @@
 // values; when both files exist, the one that can be written wins.
 struct SettingsLocation
 {
-    QString readPath;  // empty: nothing to read, every key takes its default
+    QString readPath; // empty: nothing to read, every key takes its default
     QString writePath; // where the next save goes; empty when there is no place to save
     // Where a save goes when writePath cannot be written; empty when there is no other place.
     QString fallbackPath;
@@ -32,7 +32,7 @@ struct SettingsLocation
     struct Facts
     {
         QString besidePath; // Tv.ini beside the program file
-        QString userPath;   // Tv.ini in the user's folder; empty when the user has none
+        QString userPath; // Tv.ini in the user's folder; empty when the user has none
         bool installed = false;
         QStringList defaultsPaths; // an administrator's Tv.ini files, the one that counts first
         std::function<bool(const QString &path)> exists;

@@ -12,7 +12,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 mkdir -p "$out"
 log="$out/package-build.log"
-"$root/scripts/package-deb.sh" "$out" >"$log" 2>&1 || { tail -n 40 "$log"; fail "the package build failed (all of it in $log)"; }
+# The suite is what runs this test: not again inside the package build.
+DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" "$root/scripts/package-deb.sh" "$out" >"$log" 2>&1 || { tail -n 40 "$log"; fail "the package build failed (all of it in $log)"; }
 deb=$(ls "$out"/lg-remote_*.deb)
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
