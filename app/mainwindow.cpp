@@ -73,6 +73,8 @@ MainWindow::MainWindow(MainWindowEnvironment environment, QWidget *parent)
     const QIcon icon = Look::applicationIcon();
     QApplication::setWindowIcon(icon);
     setWindowIcon(icon);
+    // The desktop entry the window belongs to: its icon and name in a Wayland session.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.lg_remote.LgRemote"));
     if (m_env.exePath.isEmpty())
         m_env.exePath = QCoreApplication::applicationFilePath();
     if (!m_env.clock)

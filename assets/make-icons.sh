@@ -1,12 +1,19 @@
 #!/bin/sh
 # Draws the program's icon, a small television set, at 32 x 32 and 16 x 16 pixels in at most 16
 # colours. Each size is drawn for its own grid rather than scaled, so the small one stays crisp.
-# The files are committed; run this (ImageMagick) only after changing the drawing.
+# The larger sizes (48, 64, 128, 256) are the same drawing in lg-remote.svg, rendered.
+# The files are committed; run this (ImageMagick, and rsvg-convert from librsvg2-bin) only after
+# changing a drawing.
 #
-# The PNG files are installed for the desktop entry. The program builds the same pictures in from
-# the XPM copies, which QtGui reads directly, without looking for an image format plugin.
+# The PNG files and the SVG are installed for the desktop entry and the software centres. The
+# program builds the two small pictures in from the XPM copies, which QtGui reads directly, without
+# looking for an image format plugin.
 set -e
 cd "$(dirname "$0")"
+
+for size in 48 64 128 256; do
+  rsvg-convert -w $size -h $size lg-remote.svg -o lg-remote-$size.png
+done
 
 convert -size 32x32 xc:none +antialias \
   -stroke '#303030' -strokewidth 1 \

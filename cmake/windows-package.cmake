@@ -6,7 +6,7 @@
 #   lg-remote.exe, lg-relay.dll (the relay module, loaded beside the program), Tv.ini once saved,
 #   Qt6Core/Gui/Widgets.dll, Qt6Network.dll (for the module only),
 #   platforms/qwindows.dll, styles/qwindowsvistastyle.dll (the native look of the stock controls),
-#   libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll.
+#   libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll, and the licence, LICENSE.txt.
 #
 # The compiler's runtime is shipped as DLLs rather than linked statically: the Qt DLLs of the SDK
 # import those very DLLs, so they must be in the folder anyway, and one shared copy keeps a single

@@ -8,7 +8,9 @@ packages=(
   libxcb1-dev         # the start-up benchmark watches the X server for the first window
   fonts-dejavu-core   # text needs at least one font, also on the headless test platform
   dbus-daemon         # a private bus for the power-off backend's test
-  dpkg-dev            # dpkg-shlibdeps, for the Debian package's dependencies
+  dpkg-dev debhelper  # the Debian package (scripts/package-deb.sh, and its test)
+  lintian             # the package test's checks of the built package
+  desktop-file-utils appstream man-db   # checks of the desktop entry, the metainfo, the manual page
 )
 
 exec "$(dirname "$0")/install-packages.sh" "${packages[@]}"

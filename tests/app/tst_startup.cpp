@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,17 @@ const QByteArray kFirstRunFile = "[RC]\r\n"
                                  "P4Color=9478357\r\n"
                                  "IP=127.0.0.1\r\n"
                                  "ChB1=0\r\n";
+
+// The program's choice for a copy taken as installed, with one administrator's Tv.ini.
+std::function<SettingsLocation(const QString &)> installedCopy(const QString &userFolder, const QString &systemIni)
+{
+    return [userFolder, systemIni](const QString &exePath) {
+        SettingsLocation::Facts facts = SettingsLocation::onDisk(exePath, userFolder);
+        facts.installed = true;
+        facts.defaultsPaths = {systemIni};
+        return SettingsLocation::choose(facts);
+    };
+}
 
 } // namespace
 
@@ -232,6 +244,46 @@ private slots:
         QVERIFY(QDir().mkpath(g.userFolder()));
         QVERIFY(QFile::copy(f.userIniPath(), g.userIniPath()));
         g.settingsLocation = readOnlyProgramFolder(g.userIniPath());
+        QCOMPARE(g.create().setId(), QStringLiteral("6"));
+    }
+
+    // Installed, run by root (the program's folder can be written) over an older version's Tv.ini
+    // beside it, with an administrator's defaults in the system folder: the defaults are read, the
+    // save goes to the user's folder, and neither file under the prefix changes or gains a neighbour.
+    void installedProgramWritesOnlyTheUsersFile()
+    {
+        const QByteArray older = "[RC]\r\nEd1=7\r\n";
+        const QByteArray defaults = "[RC]\r\nEd1=5\r\nIP=tv-pc\r\n";
+        WindowFixture f(older);
+        const QString systemFolder = QDir(f.dir()).filePath(QStringLiteral("etc/xdg/lg-remote"));
+        const QString systemIni = QDir(systemFolder).filePath(QStringLiteral("Tv.ini"));
+        QVERIFY(QDir().mkpath(systemFolder));
+        QFile admin(systemIni);
+        QVERIFY(admin.open(QIODevice::WriteOnly) && admin.write(defaults) == defaults.size());
+        admin.close();
+        f.settingsLocation = installedCopy(f.userFolder(), systemIni);
+        MainWindow &w = f.create();
+        QCOMPARE(w.setId(), QStringLiteral("5"));
+        QCOMPARE(hostEdit(w)->text(), QStringLiteral("tv-pc"));
+        const QStringList before = QDir(f.dir()).entryList(QDir::Files);
+        setIdEdit(w)->setText(QStringLiteral("6"));
+        QVERIFY(f.closeWindow());
+        QVERIFY(f.errors.isEmpty());
+        QCOMPARE(f.iniContents(), older);
+        QVERIFY(admin.open(QIODevice::ReadOnly));
+        QCOMPARE(admin.readAll(), defaults);
+        QCOMPARE(QDir(f.dir()).entryList(QDir::Files), before);
+        QCOMPARE(QDir(systemFolder).entryList(QDir::Files), QStringList{QStringLiteral("Tv.ini")});
+        QFile users(f.userIniPath());
+        QVERIFY(users.open(QIODevice::ReadOnly));
+        const QByteArray saved = users.readAll();
+        QVERIFY2(saved.contains("Ed1=6\r\n") && saved.contains("IP=tv-pc\r\n"), saved.constData());
+
+        // The next start reads the user's own file.
+        WindowFixture g(older);
+        QVERIFY(QDir().mkpath(g.userFolder()));
+        QVERIFY(QFile::copy(f.userIniPath(), g.userIniPath()));
+        g.settingsLocation = installedCopy(g.userFolder(), systemIni);
         QCOMPARE(g.create().setId(), QStringLiteral("6"));
     }
 
