@@ -11,6 +11,7 @@
 #include "widgets/placed.h"
 #include "widgets/roundedpanel.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <QValidator>
@@ -59,6 +60,8 @@ RemotePage::RemotePage(SerialLink &link, std::function<QString()> setId, Network
     // A channel entry is decimal digits and nothing else: other keys and pasted text are refused
     // while typing, so a tick only ever finds digits.
     m_channelDigits->setValidator(new DigitsValidator(m_channelDigits));
+    // Before the field itself sees them: it would take the arrows, Backspace, + and - as editing.
+    m_channelDigits->installEventFilter(this);
 
     m_channelTimer = new QTimer(this);
     m_channelTimer->setObjectName(QStringLiteral("m_channelTimer"));
@@ -71,6 +74,9 @@ RemotePage::RemotePage(SerialLink &link, std::function<QString()> setId, Network
 void RemotePage::onShown()
 {
     m_channelTimer->start();
+    // Keys that the focused control leaves alone reach the window: the page takes them there too
+    // (the focus may rest on the tab row until the next tick). Installing twice installs once.
+    window()->installEventFilter(this);
 }
 
 void RemotePage::stopChannelEntry()
@@ -85,19 +91,57 @@ void RemotePage::onPointerMoved(int x, int y)
 
 void RemotePage::onKeyClicked()
 {
-    const bool toServer = m_network.isClientMode();
     // Every row is tested, without stopping at the first match (no two keys overlap).
-    std::optional<QString> command;
+    const KeyTable::Key *hit = nullptr;
     for (const KeyTable::Key &key : KeyTable::kKeys) {
-        if (!key.contains(m_pointer.x(), m_pointer.y()))
-            continue;
-        command = Commands::remoteKey(m_setId(), QLatin1String(key.code));
-        if (!toServer)
-            m_link.send(*command);
+        if (key.contains(m_pointer.x(), m_pointer.y()))
+            hit = &key;
     }
-    // In Client mode also a click beside every key: the server then gets the previous key again.
-    if (toServer)
+    if (hit)
+        pressKey(*hit);
+    else if (m_network.isClientMode())
+        m_network.sendKeyToServer(std::nullopt); // the server gets the previous key again
+}
+
+void RemotePage::pressKey(const KeyTable::Key &key)
+{
+    const QString command = Commands::remoteKey(m_setId(), QLatin1String(key.code));
+    if (m_network.isClientMode())
         m_network.sendKeyToServer(command);
+    else
+        m_link.send(command);
+}
+
+bool RemotePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == m_channelDigits || watched == window())
+        && onKeyboardKey(*static_cast<QKeyEvent *>(event)))
+        return true;
+    return TabPage::eventFilter(watched, event);
+}
+
+bool RemotePage::onKeyboardKey(const QKeyEvent &event)
+{
+    // Keys on the "Setup" page belong to its fields; combinations with Ctrl, Alt or the logo key
+    // are shortcuts of the window or the desktop. Shift is how "+" is typed on many keyboards.
+    if (!isVisibleTo(window()) || event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    if (event.key() == Qt::Key_Backspace) {
+        // As in any text field: Backspace takes back a typed digit before it means RETURN.
+        if (!event.isAutoRepeat())
+            m_erasingDigits = !m_channelDigits->text().isEmpty();
+        if (m_erasingDigits) {
+            m_channelDigits->end(false);
+            m_channelDigits->backspace();
+            return true;
+        }
+    }
+    const KeyTable::Key *key = KeyTable::findByKeyboard(event.key());
+    if (!key)
+        return false;
+    // Each press, held keys' repeats included, queues one frame: the link sends them in turn.
+    pressKey(*key);
+    return true;
 }
 
 void RemotePage::onChannelTick()

@@ -9,10 +9,15 @@
 
 class NetworkPanel;
 class PictureControl;
+class QKeyEvent;
 class QLineEdit;
 class QTimer;
 class RoundedPanel;
 class SerialLink;
+
+namespace KeyTable {
+struct Key;
+}
 
 // The "R.C." tab: a picture of the television's hand remote whose keys send their commands, and
 // channel entry from the keyboard.
@@ -20,7 +25,8 @@ class SerialLink;
 // A click tests the last pointer position over the picture against the key table: in Client mode
 // the key's command goes to the relay server, otherwise to the serial link. Digits typed while the
 // page is shown land in a field that is never seen; once a second the channel tick sends what
-// they make as one tuning command and reports the channel entered.
+// they make as one tuning command and reports the channel entered. Other keys of the keyboard
+// press the remote's keys that the key table gives them (arrows, Enter, +, -, F1..F4, ...).
 class RemotePage : public TabPage
 {
     Q_OBJECT
@@ -37,12 +43,21 @@ public:
     void onKeyClicked();
     void onChannelTick();
 
+    // Sends one key of the remote: in Client mode to the relay server, otherwise to the serial
+    // link. A click, a keyboard key and a screen reader's press all come through here.
+    void pressKey(const KeyTable::Key &key);
+
 signals:
     // A channel entry was sent; `caption` is the number as typed, without its marker.
     void channelEntered(const QString &caption);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void onShown();
+    // A key pressed while the page is shown; true when it was one of the remote's.
+    bool onKeyboardKey(const QKeyEvent &event);
 
     SerialLink &m_link;
     std::function<QString()> m_setId;
@@ -53,5 +68,7 @@ private:
     QLineEdit *m_channelDigits = nullptr;
     QTimer *m_channelTimer = nullptr;
     // The last pointer position over the picture, in picture pixels; a click is tested here.
-    QPoint m_pointer{0, 0};
+    QPoint m_pointer {0, 0};
+    // A held Backspace that began by erasing typed digits goes on erasing, never sends RETURN.
+    bool m_erasingDigits = false;
 };
