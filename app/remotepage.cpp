@@ -54,12 +54,27 @@ RemotePage::RemotePage(SerialLink &link, std::function<QString()> setId, Network
     }
     connect(m_remotePicture, &PictureControl::pointerMoved, this, &RemotePage::onPointerMoved);
     connect(m_remotePicture, &PictureControl::clicked, this, &RemotePage::onKeyClicked);
+    // Each key a tooltip and, for screen readers, a button of its own, in the table's order.
+    m_remotePicture->setAccessibleName(QStringLiteral("Remote control"));
+    QList<PictureControl::Area> areas;
+    for (const KeyTable::Key &key : KeyTable::kKeys) {
+        // The pixels strictly between the bounds: exactly those the click's hit test takes.
+        areas.append({QRect(QPoint(key.xLow + 1, key.yLow + 1), QPoint(key.xHigh - 1, key.yHigh - 1)),
+            QString::fromUtf8(key.label.data(), qsizetype(key.label.size())),
+            QString::fromUtf8(key.keyboardName.data(), qsizetype(key.keyboardName.size()))});
+    }
+    m_remotePicture->setAreas(std::move(areas));
+    connect(m_remotePicture, &PictureControl::areaPressed, this,
+        [this](int index) { pressKey(KeyTable::kKeys[size_t(index)]); });
 
     // Below the panel's visible part: never seen, yet visible and enabled, so it takes the keys.
     m_channelDigits = placed(new QLineEdit(m_remotePanel), "m_channelDigits", QRect(16, 740, 17, 21));
     // A channel entry is decimal digits and nothing else: other keys and pasted text are refused
     // while typing, so a tick only ever finds digits.
     m_channelDigits->setValidator(new DigitsValidator(m_channelDigits));
+    // It holds the focus while the page is shown, so a screen reader announces it.
+    m_channelDigits->setAccessibleName(QStringLiteral("Channel number"));
+    m_channelDigits->setAccessibleDescription(QStringLiteral("Digits typed here tune a channel, once a second"));
     // Before the field itself sees them: it would take the arrows, Backspace, + and - as editing.
     m_channelDigits->installEventFilter(this);
 

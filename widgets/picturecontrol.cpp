@@ -1,8 +1,13 @@
 #include "widgets/picturecontrol.h"
 
+#include "widgets/pictureaccessible.h"
+
+#include <QAccessible>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
 
 PictureControl::PictureControl(QWidget *parent)
     : QWidget(parent)
@@ -10,6 +15,51 @@ PictureControl::PictureControl(QWidget *parent)
     // Moves are reported while hovering, not only while a button is held: the last one is the
     // position a click is tested at.
     setMouseTracking(true);
+    PictureAccessible::install();
+}
+
+QString PictureControl::Area::toolTip() const
+{
+    return keyboardKey.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, keyboardKey);
+}
+
+void PictureControl::setAreas(QList<Area> areas)
+{
+    m_areas = std::move(areas);
+    // Screen readers look at the buttons again.
+    QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&changed);
+}
+
+int PictureControl::areaAt(QPoint pos) const
+{
+    for (qsizetype i = 0; i < m_areas.size(); ++i) {
+        if (m_areas[i].rect.contains(pos))
+            return int(i);
+    }
+    return -1;
+}
+
+void PictureControl::pressArea(int index)
+{
+    if (index >= 0 && index < m_areas.size())
+        emit areaPressed(index);
+}
+
+bool PictureControl::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const int index = areaAt(help->pos());
+    if (index < 0) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    // Kept while the pointer stays on the same area, replaced when it moves to another.
+    QToolTip::showText(help->globalPos(), m_areas[index].toolTip(), this, m_areas[index].rect);
+    return true;
 }
 
 void PictureControl::setSource(BandSource source)

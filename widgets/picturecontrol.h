@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QPoint>
+#include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +22,10 @@
 // keep coming even outside the control; the left release fires clicked() when the control was
 // marked and the release point lies inside the control's rectangle. The second press of a double
 // click does not mark the control, so a double click gives one click. Other buttons never click.
+//
+// Parts of the picture may be named areas: each shows a tooltip with its name and keyboard key,
+// and is a button of its own for screen readers (PictureAccessible), whose press raises
+// areaPressed(). The areas play no part in clicks: the owner tests the pointer itself.
 class PictureControl : public QWidget
 {
     Q_OBJECT
@@ -36,12 +43,30 @@ public:
     void setSource(BandSource source);
     bool hasPicture() const { return static_cast<bool>(m_source); }
 
+    struct Area
+    {
+        QRect rect; // in the control's coordinates, every pixel of it the area's
+        QString name; // what a screen reader speaks
+        QString keyboardKey; // the keyboard key that also presses it; empty for none
+
+        // "Volume up (+)", or the name alone.
+        QString toolTip() const;
+    };
+    void setAreas(QList<Area> areas);
+    const QList<Area> &areas() const { return m_areas; }
+    // The area at a point of the control; -1 for none.
+    int areaAt(QPoint pos) const;
+    // Raises areaPressed() for an existing area, as a screen reader's press does.
+    void pressArea(int index);
+
 signals:
     // The pointer is at (x, y), in picture pixels; outside the control while a button is held.
     void pointerMoved(int x, int y);
     void clicked();
+    void areaPressed(int index);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -53,6 +78,7 @@ private:
     void reportMoveIfMissed(const QMouseEvent *event);
 
     BandSource m_source;
+    QList<Area> m_areas;
     bool m_pressed = false;
     std::optional<QPoint> m_lastReported;
 };
