@@ -48,7 +48,16 @@ RemotePage::RemotePage(SerialLink &link, std::function<QString()> setId, Network
     m_remotePicture = placed(new PictureControl(m_remotePanel), "m_remotePicture", QRect(0, 0, 161, 729));
     // A damaged picture leaves the page empty; the keys still react where they would be.
     if (const QByteArray jpeg = PictureDecoder::checkedRemotePicture(); !jpeg.isEmpty()) {
-        m_remotePicture->setSource([jpeg](const PictureControl::BandSink &sink) {
+        m_remotePicture->setSource([jpeg](qreal devicePixelRatio, const PictureControl::BandSink &sink) {
+            // On a scaled screen the picture drawn at twice the resolution, read and checked at its
+            // first paint there; where it is damaged, the normal one enlarged.
+            if (devicePixelRatio > 1) {
+                const QByteArray sharp = PictureDecoder::checkedRemotePicture(PictureDecoder::kSharpScale);
+                if (!sharp.isEmpty()) {
+                    PictureDecoder::decodeBands(sharp, PictureDecoder::kBandHeight, sink, PictureDecoder::kSharpScale);
+                    return;
+                }
+            }
             PictureDecoder::decodeBands(jpeg, PictureDecoder::kBandHeight, sink);
         });
     }
@@ -60,12 +69,12 @@ RemotePage::RemotePage(SerialLink &link, std::function<QString()> setId, Network
     for (const KeyTable::Key &key : KeyTable::kKeys) {
         // The pixels strictly between the bounds: exactly those the click's hit test takes.
         areas.append({QRect(QPoint(key.xLow + 1, key.yLow + 1), QPoint(key.xHigh - 1, key.yHigh - 1)),
-            QString::fromUtf8(key.label.data(), qsizetype(key.label.size())),
-            QString::fromUtf8(key.keyboardName.data(), qsizetype(key.keyboardName.size()))});
+                      QString::fromUtf8(key.label.data(), qsizetype(key.label.size())),
+                      QString::fromUtf8(key.keyboardName.data(), qsizetype(key.keyboardName.size()))});
     }
     m_remotePicture->setAreas(std::move(areas));
     connect(m_remotePicture, &PictureControl::areaPressed, this,
-        [this](int index) { pressKey(KeyTable::kKeys[size_t(index)]); });
+            [this](int index) { pressKey(KeyTable::kKeys[size_t(index)]); });
 
     // Below the panel's visible part: never seen, yet visible and enabled, so it takes the keys.
     m_channelDigits = placed(new QLineEdit(m_remotePanel), "m_channelDigits", QRect(16, 740, 17, 21));

@@ -68,7 +68,7 @@ private:
     QLineEdit *m_channelDigits = nullptr;
     QTimer *m_channelTimer = nullptr;
     // The last pointer position over the picture, in picture pixels; a click is tested here.
-    QPoint m_pointer {0, 0};
+    QPoint m_pointer{0, 0};
     // A held Backspace that began by erasing typed digits goes on erasing, never sends RETURN.
     bool m_erasingDigits = false;
 };

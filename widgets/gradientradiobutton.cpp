@@ -124,7 +124,7 @@ void GradientRadioButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing, false);
     const QRect caption(kRadioCaptionLeft, 0, width() - kRadioCaptionLeft, height());
     drawShadowedText(p, caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text(),
-        palette().color(QPalette::WindowText));
+                     palette().color(QPalette::WindowText));
     if (hasFocus())
         drawFocusRect(p, rect());
 }

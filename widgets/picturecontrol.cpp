@@ -73,12 +73,19 @@ void PictureControl::paintEvent(QPaintEvent *event)
     if (!m_source)
         return;
     QPainter p(this);
+    const qreal ratio = p.device()->devicePixelRatio();
+    // Where the screen's ratio is not the picture's own (150 %), its pixels are resampled, not
+    // repeated; at 100 % and 200 % each lands on one device pixel.
+    if (ratio != 1)
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect wanted = event->rect();
     // Bands above the repainted part are delivered but not drawn; delivery stops below it.
-    m_source([&](int top, const QImage &band) {
-        if (top + band.height() > wanted.top())
-            p.drawImage(0, top, band);
-        return top + band.height() <= wanted.bottom();
+    m_source(ratio, [&](int top, const QImage &band) {
+        const qreal scale = band.devicePixelRatio();
+        const qreal bottom = (top + band.height()) / scale;
+        if (bottom > wanted.top())
+            p.drawImage(QPointF(0, top / scale), band);
+        return bottom <= wanted.bottom();
     });
 }
 

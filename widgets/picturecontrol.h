@@ -11,7 +11,9 @@
 #include <optional>
 
 // Picture control: shows a picture at its natural size from the top-left corner (no scaling; what
-// does not fit is cut off), and reports pointer moves, in picture pixels, and clicks.
+// does not fit is cut off), and reports pointer moves, in picture pixels, and clicks. On a scaled
+// screen a picture drawn at a higher resolution keeps the same logical size, its pixels the
+// screen's own.
 //
 // It holds no pixels: its source delivers the picture a band of rows at a time, top to bottom,
 // whenever it paints (a compressed picture decoded afresh), so that the pixels of a picture that is
@@ -36,8 +38,10 @@ public:
     // false asks for no more bands.
     using BandSink = std::function<bool(int top, const QImage &band)>;
     // Delivers the picture's bands, top to bottom, to the sink, until it has no more or the sink
-    // says stop.
-    using BandSource = std::function<void(const BandSink &sink)>;
+    // says stop. It is told the device pixel ratio painted at (1.5 at 150 % scaling) and may then
+    // deliver a sharper picture: each band's own devicePixelRatio() says how many of its pixels
+    // make one of the control's, and `top` counts its own rows.
+    using BandSource = std::function<void(qreal devicePixelRatio, const BandSink &sink)>;
 
     // An empty source shows nothing.
     void setSource(BandSource source);
