@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <cmath>
+
 PictureControl::PictureControl(QWidget *parent)
     : QWidget(parent)
 {
@@ -89,9 +91,22 @@ void PictureControl::paintEvent(QPaintEvent *event)
     });
 }
 
+// The picture pixel under the pointer. On a scaled screen a position falls inside a pixel (11.5 at
+// 200 %): it belongs to the pixel it lies in, not to the nearer one, so that the key bounds hold to
+// the device pixel.
+namespace {
+
+QPoint pictureCell(const QMouseEvent *event)
+{
+    const QPointF pos = event->position();
+    return {int(std::floor(pos.x())), int(std::floor(pos.y()))};
+}
+
+} // namespace
+
 void PictureControl::reportMove(const QMouseEvent *event)
 {
-    const QPoint pos = event->position().toPoint();
+    const QPoint pos = pictureCell(event);
     m_lastReported = pos;
     emit pointerMoved(pos.x(), pos.y());
 }
@@ -103,7 +118,7 @@ void PictureControl::reportMove(const QMouseEvent *event)
 // tested at the release point, where the user let go.
 void PictureControl::reportMoveIfMissed(const QMouseEvent *event)
 {
-    if (m_lastReported != event->position().toPoint())
+    if (m_lastReported != pictureCell(event))
         reportMove(event);
 }
 
@@ -133,6 +148,6 @@ void PictureControl::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !m_pressed)
         return;
     m_pressed = false;
-    if (rect().contains(event->position().toPoint()))
+    if (rect().contains(pictureCell(event)))
         emit clicked();
 }
