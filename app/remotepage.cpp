@@ -138,17 +138,32 @@ void RemotePage::pressKey(const KeyTable::Key &key)
 
 bool RemotePage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == m_channelDigits || watched == window())
-        && onKeyboardKey(*static_cast<QKeyEvent *>(event)))
+    if (watched != m_channelDigits && watched != window())
+        return TabPage::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride && remoteKeyFor(*static_cast<QKeyEvent *>(event))) {
+        // The key is the remote's: no shortcut takes it, and the field does not weigh it as an
+        // editing key first.
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && onKeyboardKey(*static_cast<QKeyEvent *>(event)))
         return true;
     return TabPage::eventFilter(watched, event);
 }
 
-bool RemotePage::onKeyboardKey(const QKeyEvent &event)
+const KeyTable::Key *RemotePage::remoteKeyFor(const QKeyEvent &event) const
 {
     // Keys on the "Setup" page belong to its fields; combinations with Ctrl, Alt or the logo key
     // are shortcuts of the window or the desktop. Shift is how "+" is typed on many keyboards.
     if (!isVisibleTo(window()) || event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return nullptr;
+    return KeyTable::findByKeyboard(event.key());
+}
+
+bool RemotePage::onKeyboardKey(const QKeyEvent &event)
+{
+    const KeyTable::Key *key = remoteKeyFor(event);
+    if (!key)
         return false;
     if (event.key() == Qt::Key_Backspace) {
         // As in any text field: Backspace takes back a typed digit before it means RETURN.
@@ -160,9 +175,6 @@ bool RemotePage::onKeyboardKey(const QKeyEvent &event)
             return true;
         }
     }
-    const KeyTable::Key *key = KeyTable::findByKeyboard(event.key());
-    if (!key)
-        return false;
     // Each press, held keys' repeats included, queues one frame: the link sends them in turn.
     pressKey(*key);
     return true;

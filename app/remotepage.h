@@ -56,6 +56,8 @@ protected:
 
 private:
     void onShown();
+    // The remote's key that a keyboard key presses here and now; null when it is none of its.
+    const KeyTable::Key *remoteKeyFor(const QKeyEvent &event) const;
     // A key pressed while the page is shown; true when it was one of the remote's.
     bool onKeyboardKey(const QKeyEvent &event);
 
