@@ -1,5 +1,6 @@
 #include "widgets/pagecontrol.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -76,6 +77,25 @@ void PageControl::setActivePage(TabPage *page)
     const int index = m_stack->indexOf(page);
     if (index >= 0)
         m_tabs->setCurrentIndex(index);
+}
+
+void PageControl::keyPressEvent(QKeyEvent *event)
+{
+    // Keys that the focused control leaves alone come here. The tab row itself is hard to reach
+    // by Tab where a page takes the focus back (the remote's page does, once a second).
+    int step = 0;
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_PageDown)
+            step = 1;
+        else if (event->key() == Qt::Key_Backtab || event->key() == Qt::Key_PageUp)
+            step = -1;
+    }
+    const int count = m_tabs->count();
+    if (step == 0 || count < 2) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_tabs->setCurrentIndex((m_tabs->currentIndex() + step + count) % count);
 }
 
 void PageControl::resizeEvent(QResizeEvent *event)

@@ -35,6 +35,8 @@ private slots:
     void heldKeyQueuesOneFramePerRepeat();
     void heldBackspaceErasesDigitsOnly();
     void keyInClientModeGoesToTheServer();
+    void ctrlTabSwitchesPages_data();
+    void ctrlTabSwitchesPages();
 };
 
 void TestRemoteKeyboard::keysSendTheirFrames_data()
@@ -184,6 +186,32 @@ void TestRemoteKeyboard::keyInClientModeGoesToTheServer()
     clientRadio(w)->setChecked(true);
     press(channelDigits(w), Qt::Key_PageUp);
     QCOMPARE(networkPanel(w)->pendingCommand(), QStringLiteral("mc 1 00"));
+    QCOMPARE(fixture.serialBytes(), QByteArray());
+}
+
+void TestRemoteKeyboard::ctrlTabSwitchesPages_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << Qt::KeyboardModifiers(Qt::ControlModifier);
+    QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << (Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Page Down") << int(Qt::Key_PageDown) << Qt::KeyboardModifiers(Qt::ControlModifier);
+    QTest::newRow("Ctrl+Page Up") << int(Qt::Key_PageUp) << Qt::KeyboardModifiers(Qt::ControlModifier);
+}
+
+void TestRemoteKeyboard::ctrlTabSwitchesPages()
+{
+    // The keyboard's way to "Setup" and back, from the focused field of either page; not a remote key.
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    press(channelDigits(w), key, modifiers);
+    QCOMPARE(pages(w)->activePage(), setupPage(w));
+    press(setIdEdit(w), key, modifiers);
+    QCOMPARE(pages(w)->activePage(), static_cast<TabPage *>(remotePage(w)));
     QCOMPARE(fixture.serialBytes(), QByteArray());
 }
 
