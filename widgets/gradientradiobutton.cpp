@@ -1,5 +1,7 @@
 #include "widgets/gradientradiobutton.h"
 
+#include "widgets/accessiblefactory.h"
+
 #include <QAccessibleWidget>
 #include <QLinearGradient>
 #include <QPainter>
@@ -42,13 +44,6 @@ private:
     GradientRadioButton *button() const { return static_cast<GradientRadioButton *>(widget()); }
 };
 
-QAccessibleInterface *radioFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("GradientRadioButton") && object && object->isWidgetType())
-        return new RadioAccessible(static_cast<GradientRadioButton *>(object));
-    return nullptr;
-}
-
 } // namespace
 
 GradientRadioButton::GradientRadioButton(QWidget *parent)
@@ -59,11 +54,7 @@ GradientRadioButton::GradientRadioButton(QWidget *parent)
     setAutoExclusive(false); // exclusivity is ours: Qt's would refuse to clear the selected button
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QAbstractButton::clicked, this, &GradientRadioButton::onClicked);
-    static const bool accessible = [] {
-        QAccessible::installFactory(radioFactory);
-        return true;
-    }();
-    Q_UNUSED(accessible);
+    installAccessibleFactory<GradientRadioButton, RadioAccessible>();
 }
 
 void GradientRadioButton::nextCheckState()

@@ -91,13 +91,6 @@ private:
     int m_index;
 };
 
-QAccessibleInterface *pictureFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("PictureControl") && object && object->isWidgetType())
-        return new PictureAccessible(static_cast<PictureControl *>(object));
-    return nullptr;
-}
-
 } // namespace
 
 PictureAccessible::PictureAccessible(PictureControl *picture)
@@ -111,15 +104,6 @@ PictureAccessible::~PictureAccessible()
         if (button)
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(button));
     }
-}
-
-void PictureAccessible::install()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(pictureFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
 }
 
 PictureControl *PictureAccessible::picture() const

@@ -9,17 +9,13 @@ class PictureControl;
 // What a screen reader finds in a picture control: a group of buttons, one for each of its areas,
 // in the areas' order, each named for its area, placed where it is on the screen, with a press
 // action and the area's keyboard key. The buttons are not widgets: the control stays one widget,
-// and the buttons are interfaces of their own that ask it for their area each time.
-//
-// Qt asks the factory for the interface of every object; it answers for picture controls only.
+// and the buttons are interfaces of their own that ask it for their area each time. The picture
+// control hands it to Qt (installAccessibleFactory).
 class PictureAccessible : public QAccessibleWidget
 {
 public:
     explicit PictureAccessible(PictureControl *picture);
     ~PictureAccessible() override;
-
-    // Installs the factory once per process (the picture control does this when it is made).
-    static void install();
 
     int childCount() const override;
     QAccessibleInterface *child(int index) const override;

@@ -1,5 +1,6 @@
 #include "widgets/picturecontrol.h"
 
+#include "widgets/accessiblefactory.h"
 #include "widgets/pictureaccessible.h"
 
 #include <QAccessible>
@@ -17,7 +18,7 @@ PictureControl::PictureControl(QWidget *parent)
     // Moves are reported while hovering, not only while a button is held: the last one is the
     // position a click is tested at.
     setMouseTracking(true);
-    PictureAccessible::install();
+    installAccessibleFactory<PictureControl, PictureAccessible>();
 }
 
 QString PictureControl::Area::toolTip() const
