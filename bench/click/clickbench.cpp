@@ -199,8 +199,8 @@ int main(int argc, char *argv[])
         return 1;
     const double keyCost = percentile(direct.keys, 0.5) - percentile(direct.clicks, 0.5);
     char keyLine[160];
-    std::snprintf(keyLine, sizeof keyLine, "  a key costs %+.3f ms at the median beside a click (goal: at most +0.1 ms)\n",
-                  keyCost);
+    std::snprintf(keyLine, sizeof keyLine,
+                  "  a key costs %+.3f ms at the median beside a click (goal: at most +0.1 ms)\n", keyCost);
     QByteArray report = QByteArray("click -> first byte on the pty, ") + QByteArray::number(clicks)
                         + " clicks over the 42 keys\n" + line("", direct.clicks) + "   (goal: median <= 2 ms)\n"
                         + "keyboard key -> first byte on the pty, " + QByteArray::number(clicks)

@@ -62,7 +62,8 @@ int main(int argc, char *argv[])
         sharpMs.push_back(paintDecode());
     std::sort(sharpMs.begin(), sharpMs.end());
     std::printf("remote picture 306x1508 (200 %% and other scaled screens): libjpeg decode band by band, as painted\n");
+    const double sharpMedian = sharpMs[sharpMs.size() / 2];
     std::printf("  median %.3f ms over %d runs   min %.3f ms   max %.3f ms   (%.1f times the 153x754 decode)\n",
-                sharpMs[sharpMs.size() / 2], runs, sharpMs.front(), sharpMs.back(), sharpMs[sharpMs.size() / 2] / median);
+                sharpMedian, runs, sharpMs.front(), sharpMs.back(), sharpMedian / median);
     return median <= 5.0 ? 0 : 3;
 }
