@@ -75,6 +75,23 @@ void drawFocusRect(QPainter &painter, const QRect &rect)
 {
     if (rect.width() < 2 || rect.height() < 2)
         return;
+    if (painter.device()->devicePixelRatio() > 1) {
+        // On a scaled screen Qt draws the dashed pen one device pixel thin and solid: the dots are
+        // set one by one, each a whole logical pixel, every other one around the rectangle.
+        const auto dot = [&](int x, int y) {
+            if ((x - rect.left() + y - rect.top()) % 2 == 0)
+                painter.fillRect(QRect(x, y, 1, 1), kFocusColor);
+        };
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            dot(x, rect.top());
+            dot(x, rect.bottom());
+        }
+        for (int y = rect.top() + 1; y < rect.bottom(); ++y) {
+            dot(rect.left(), y);
+            dot(rect.right(), y);
+        }
+        return;
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     QPen pen(kFocusColor, 1, Qt::CustomDashLine);

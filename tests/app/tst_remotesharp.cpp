@@ -175,6 +175,18 @@ void TestRemoteSharp::paintedControlsAreDrawnAtTheScreensResolution()
             greenEdges += green > 0 && green < 4 ? 1 : 0;
         }
     QVERIFY2(greenEdges >= 4, qPrintable(QString::number(greenEdges)));
+    // The dotted focus rectangle: dots of a whole logical pixel, every other one, as at 100 %.
+    setupColorButton(w)->setFocus();
+    QTRY_VERIFY(setupColorButton(w)->hasFocus());
+    const QImage button = shot(setupColorButton(w));
+    const int top = 2 * Look::kButtonFocusInset;
+    QString row;
+    for (int x = 2 * Look::kButtonFocusInset; x < 2 * (49 - Look::kButtonFocusInset); ++x) {
+        const bool dot = button.pixel(x, top) == Look::kFocusColor.rgb();
+        QCOMPARE(button.pixel(x, top + 1) == Look::kFocusColor.rgb(), dot);
+        row += dot ? u'X' : u'.';
+    }
+    QCOMPARE(row, QStringLiteral("XX..").repeated(row.size() / 4) + QStringLiteral("XX").left(row.size() % 4));
 }
 
 void TestRemoteSharp::clickAreasAreTheKeyTables_data()
