@@ -48,10 +48,7 @@ void GradientCheckBox::paintFace(QPainter &p, Look::FaceState state, QSize size)
                                           -kCheckBoxPressedInset);
         p.fillRect(inner, diagonal(inner.adjusted(0.5, 0.5, -0.5, -0.5), gradient(FaceState::Pressed)));
     }
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(kBorderColor);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRect(0, 0, size.width() - 1, size.height() - 1));
+    drawPixelFrame(p, QRect(QPoint(0, 0), size), kBorderColor);
 }
 
 void GradientCheckBox::paintEvent(QPaintEvent *)

@@ -102,6 +102,19 @@ void drawFocusRect(QPainter &painter, const QRect &rect)
     painter.restore();
 }
 
+void drawPixelLine(QPainter &painter, QPoint from, QPoint to, const QColor &color)
+{
+    painter.fillRect(QRect(from, to).normalized(), color);
+}
+
+void drawPixelFrame(QPainter &painter, const QRect &rect, const QColor &color)
+{
+    drawPixelLine(painter, rect.topLeft(), rect.topRight(), color);
+    drawPixelLine(painter, rect.bottomLeft(), rect.bottomRight(), color);
+    drawPixelLine(painter, rect.topLeft(), rect.bottomLeft(), color);
+    drawPixelLine(painter, rect.topRight(), rect.bottomRight(), color);
+}
+
 QIcon applicationIcon()
 {
     // XPM, not PNG: an image file would first have Qt look through its image format plugins, a

@@ -1,5 +1,7 @@
 #include "widgets/pagecontrol.h"
 
+#include "widgets/look.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QShowEvent>
@@ -121,13 +123,12 @@ void PageControl::paintEvent(QPaintEvent *)
     const QRect frame(kPageOrigin.x() - 2, kPageOrigin.y() - 2, width() - kPageMargin.width() + 4,
                       height() - kPageMargin.height() + 4);
     const QPalette &pal = palette();
-    p.setPen(pal.color(QPalette::Light));
-    p.drawLine(frame.topLeft(), frame.topRight());
-    p.drawLine(frame.topLeft(), frame.bottomLeft());
-    p.setPen(pal.color(QPalette::Shadow));
-    p.drawLine(frame.bottomLeft(), frame.bottomRight());
-    p.drawLine(frame.topRight(), frame.bottomRight());
-    p.setPen(pal.color(QPalette::Dark));
-    p.drawLine(frame.bottomLeft() + QPoint(1, -1), frame.bottomRight() + QPoint(-1, -1));
-    p.drawLine(frame.topRight() + QPoint(-1, 1), frame.bottomRight() + QPoint(-1, -1));
+    using Look::drawPixelLine;
+    drawPixelLine(p, frame.topLeft(), frame.topRight(), pal.color(QPalette::Light));
+    drawPixelLine(p, frame.topLeft(), frame.bottomLeft(), pal.color(QPalette::Light));
+    drawPixelLine(p, frame.bottomLeft(), frame.bottomRight(), pal.color(QPalette::Shadow));
+    drawPixelLine(p, frame.topRight(), frame.bottomRight(), pal.color(QPalette::Shadow));
+    const QPoint innerCorner = frame.bottomRight() + QPoint(-1, -1);
+    drawPixelLine(p, frame.bottomLeft() + QPoint(1, -1), innerCorner, pal.color(QPalette::Dark));
+    drawPixelLine(p, frame.topRight() + QPoint(-1, 1), innerCorner, pal.color(QPalette::Dark));
 }

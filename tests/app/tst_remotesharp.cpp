@@ -175,6 +175,18 @@ void TestRemoteSharp::paintedControlsAreDrawnAtTheScreensResolution()
             greenEdges += green > 0 && green < 4 ? 1 : 0;
         }
     QVERIFY2(greenEdges >= 4, qPrintable(QString::number(greenEdges)));
+    // One-pixel lines cover their logical pixel, two device pixels, not half of two: the check
+    // box's outline, the frame around the pages.
+    const QRect outline = Look::checkBoxRect(offTvCheck(w)->height());
+    for (const int x : {2 * outline.left(), 2 * outline.left() + 1, 2 * outline.right(), 2 * outline.right() + 1})
+        QCOMPARE(QColor(box.pixel(x, 2 * outline.center().y())), Look::kBorderColor);
+    QVERIFY(QColor(box.pixel(2 * outline.left() + 2, 2 * outline.center().y())) != Look::kBorderColor);
+    const QImage window = shot(&w);
+    const int frameLeft = 2 * (PageControl::kPageOrigin.x() - 2);
+    const QRgb light = pages(w)->palette().color(QPalette::Light).rgb();
+    QCOMPARE(window.pixel(frameLeft, 400), light);
+    QCOMPARE(window.pixel(frameLeft + 1, 400), light);
+    QVERIFY(window.pixel(frameLeft - 1, 400) != light && window.pixel(frameLeft + 2, 400) != light);
     // The dotted focus rectangle: dots of a whole logical pixel, every other one, as at 100 %.
     setupColorButton(w)->setFocus();
     QTRY_VERIFY(setupColorButton(w)->hasFocus());
