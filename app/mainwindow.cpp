@@ -97,6 +97,9 @@ MainWindow::MainWindow(MainWindowEnvironment environment, QWidget *parent)
     m_remotePage = new RemotePage(*m_link, setId, *m_networkPanel);
     m_remotePage->setObjectName(QStringLiteral("m_remotePage"));
     m_pages->addPage(m_remotePage, QStringLiteral("        R.C.       "));
+    // The captions' padding is for the eye; a screen reader speaks the words.
+    m_pages->tabBar()->setAccessibleTabName(0, QStringLiteral("Setup"));
+    m_pages->tabBar()->setAccessibleTabName(1, QStringLiteral("R.C."));
     setTabOrder();
 
     connect(m_remotePage, &RemotePage::channelEntered, this, &QWidget::setWindowTitle);
@@ -132,12 +135,17 @@ void MainWindow::createSetupPage()
         comPorts.append(QStringLiteral("Com%1").arg(n));
     m_portCombo->setFixedItems(comPorts);
     m_portCombo->setEditText(QStringLiteral("Com1"));
+    // Qt names an editable combo box by its text where a label beside it would say what it is (on
+    // Linux); there the description carries it.
+    m_portCombo->setAccessibleName(QStringLiteral("Serial port"));
+    m_portCombo->setAccessibleDescription(QStringLiteral("Serial port"));
     // The ports present come and go (USB adapters): looked for each time the list is opened, never
     // at start-up.
     m_portCombo->setProvider(m_env.presentPorts ? m_env.presentPorts : [] { return presentSerialPorts(); });
 
     m_setIdEdit = placed(new QLineEdit(m_setupPanel), "m_setIdEdit", QRect(16, 16, 33, 21));
     m_setIdEdit->setText(QStringLiteral("1"));
+    m_setIdEdit->setAccessibleName(QStringLiteral("Set ID"));
     connect(m_setIdEdit, &QLineEdit::textChanged, this, &MainWindow::onSetIdChanged);
     m_setIdEdit->installEventFilter(this);
     m_setIdLabel = placed(new QLabel(m_setupPanel), "m_setIdLabel", QRect(56, 24, 11, 13));
@@ -158,6 +166,8 @@ void MainWindow::createSetupPage()
 
     m_setupColorButton = placed(new GradientButton(m_setupPanel), "m_setupColorButton", QRect(56, 704, 49, 17));
     m_setupColorButton->setText(QStringLiteral("Color"));
+    // Three buttons say "Color": each says whose colour to a screen reader.
+    m_setupColorButton->setAccessibleName(QStringLiteral("Setup colour"));
 
     const auto setId = [this] { return m_setId; };
     m_timerPanel = new SchedulePanel(*m_link, setId, m_env.clock, m_env.powerControl, m_setupPanel);

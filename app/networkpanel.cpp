@@ -29,9 +29,11 @@ NetworkPanel::NetworkPanel(SerialLink &link, Options options, QWidget *page)
     m_clientRadio->setText(QStringLiteral("Client"));
     m_hostEdit = placed(new QLineEdit(this), "m_hostEdit", QRect(24, 48, 97, 21));
     m_hostEdit->setText(QStringLiteral("127.0.0.1"));
+    m_hostEdit->setAccessibleName(QStringLiteral("Server address"));
     m_hostEdit->hide();
     m_networkColorButton = placed(new GradientButton(this), "m_networkColorButton", QRect(80, 16, 49, 17));
     m_networkColorButton->setText(QStringLiteral("Color"));
+    m_networkColorButton->setAccessibleName(QStringLiteral("Network colour"));
     m_relayHost = m_hostEdit->text();
 
     connect(m_networkCheck, &GradientCheckBox::clicked, this, &NetworkPanel::applyNetworkTick);

@@ -12,6 +12,7 @@
 #include "widgets/roundedpanel.h"
 #include "widgets/signallight.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <QValidator>
@@ -48,12 +49,33 @@ RemotePage::RemotePage(SerialLink &link, std::function<QString()> setId, Network
     m_remotePicture = placed(new PictureControl(m_remotePanel), "m_remotePicture", QRect(0, 0, 161, 729));
     // A damaged picture leaves the page empty; the keys still react where they would be.
     if (const QByteArray jpeg = PictureDecoder::checkedRemotePicture(); !jpeg.isEmpty()) {
-        m_remotePicture->setSource([jpeg](const PictureControl::BandSink &sink) {
+        m_remotePicture->setSource([jpeg](qreal devicePixelRatio, const PictureControl::BandSink &sink) {
+            // On a scaled screen the picture drawn at twice the resolution, read and checked at its
+            // first paint there; where it is damaged, the normal one enlarged.
+            if (devicePixelRatio > 1) {
+                const QByteArray sharp = PictureDecoder::checkedRemotePicture(PictureDecoder::kSharpScale);
+                if (!sharp.isEmpty()) {
+                    PictureDecoder::decodeBands(sharp, PictureDecoder::kBandHeight, sink, PictureDecoder::kSharpScale);
+                    return;
+                }
+            }
             PictureDecoder::decodeBands(jpeg, PictureDecoder::kBandHeight, sink);
         });
     }
     connect(m_remotePicture, &PictureControl::pointerMoved, this, &RemotePage::onPointerMoved);
     connect(m_remotePicture, &PictureControl::clicked, this, &RemotePage::onKeyClicked);
+    // Each key a tooltip and, for screen readers, a button of its own, in the table's order.
+    m_remotePicture->setAccessibleName(QStringLiteral("Remote control"));
+    QList<PictureControl::Area> areas;
+    for (const KeyTable::Key &key : KeyTable::kKeys) {
+        // The pixels strictly between the bounds: exactly those the click's hit test takes.
+        areas.append({QRect(QPoint(key.xLow + 1, key.yLow + 1), QPoint(key.xHigh - 1, key.yHigh - 1)),
+                      QString::fromUtf8(key.label.data(), qsizetype(key.label.size())),
+                      QString::fromUtf8(key.keyboardName.data(), qsizetype(key.keyboardName.size()))});
+    }
+    m_remotePicture->setAreas(std::move(areas));
+    connect(m_remotePicture, &PictureControl::areaPressed, this,
+            [this](int index) { pressKey(KeyTable::kKeys[size_t(index)]); });
 
     // Over the picture, taking none of its clicks.
     m_light = placed(new SignalLight(m_remotePanel), "m_outcomeLight", kLightArea);
@@ -66,6 +88,11 @@ RemotePage::RemotePage(SerialLink &link, std::function<QString()> setId, Network
     // A channel entry is decimal digits and nothing else: other keys and pasted text are refused
     // while typing, so a tick only ever finds digits.
     m_channelDigits->setValidator(new DigitsValidator(m_channelDigits));
+    // It holds the focus while the page is shown, so a screen reader announces it.
+    m_channelDigits->setAccessibleName(QStringLiteral("Channel number"));
+    m_channelDigits->setAccessibleDescription(QStringLiteral("Digits typed here tune a channel, once a second"));
+    // Before the field itself sees them: it would take the arrows, Backspace, + and - as editing.
+    m_channelDigits->installEventFilter(this);
 
     m_channelTimer = new QTimer(this);
     m_channelTimer->setObjectName(QStringLiteral("m_channelTimer"));
@@ -79,6 +106,9 @@ void RemotePage::onShown()
 {
     if (!m_shutDown)
         m_channelTimer->start();
+    // Keys that the focused control leaves alone reach the window: the page takes them there too
+    // (the focus may rest on the tab row until the next tick). Installing twice installs once.
+    window()->installEventFilter(this);
 }
 
 void RemotePage::shutDown()
@@ -102,21 +132,74 @@ void RemotePage::onKeyClicked()
 {
     if (m_shutDown)
         return;
-    const bool toServer = m_network.isClientMode();
     // Every row is tested, without stopping at the first match (no two keys overlap).
-    std::optional<QString> command;
+    const KeyTable::Key *hit = nullptr;
     for (const KeyTable::Key &key : KeyTable::kKeys) {
-        if (!key.contains(m_pointer.x(), m_pointer.y()))
-            continue;
-        command = Commands::remoteKey(m_setId(), QLatin1String(key.code));
-        if (!toServer) {
-            m_lightFrame = m_link.send(*command);
-            m_light->setState(SignalLight::State::Dark);
+        if (key.contains(m_pointer.x(), m_pointer.y()))
+            hit = &key;
+    }
+    if (hit)
+        pressKey(*hit);
+    else if (m_network.isClientMode())
+        m_network.sendKeyToServer(std::nullopt); // the server gets the previous key again
+}
+
+void RemotePage::pressKey(const KeyTable::Key &key)
+{
+    if (m_shutDown)
+        return;
+    const QString command = Commands::remoteKey(m_setId(), QLatin1String(key.code));
+    if (m_network.isClientMode()) {
+        m_network.sendKeyToServer(command);
+        return;
+    }
+    // The light shows this key's answer once it comes.
+    m_lightFrame = m_link.send(command);
+    m_light->setState(SignalLight::State::Dark);
+}
+
+bool RemotePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_channelDigits && watched != window())
+        return TabPage::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride && remoteKeyFor(*static_cast<QKeyEvent *>(event))) {
+        // The key is the remote's: no shortcut takes it, and the field does not weigh it as an
+        // editing key first.
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && onKeyboardKey(*static_cast<QKeyEvent *>(event)))
+        return true;
+    return TabPage::eventFilter(watched, event);
+}
+
+const KeyTable::Key *RemotePage::remoteKeyFor(const QKeyEvent &event) const
+{
+    // Keys on the "Setup" page belong to its fields; combinations with Ctrl, Alt or the logo key
+    // are shortcuts of the window or the desktop. Shift is how "+" is typed on many keyboards.
+    if (!isVisibleTo(window()) || event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return nullptr;
+    return KeyTable::findByKeyboard(event.key());
+}
+
+bool RemotePage::onKeyboardKey(const QKeyEvent &event)
+{
+    const KeyTable::Key *key = remoteKeyFor(event);
+    if (!key)
+        return false;
+    if (event.key() == Qt::Key_Backspace) {
+        // As in any text field: Backspace takes back a typed digit before it means RETURN.
+        if (!event.isAutoRepeat())
+            m_erasingDigits = !m_channelDigits->text().isEmpty();
+        if (m_erasingDigits) {
+            m_channelDigits->end(false);
+            m_channelDigits->backspace();
+            return true;
         }
     }
-    // In Client mode also a click beside every key: the server then gets the previous key again.
-    if (toServer)
-        m_network.sendKeyToServer(command);
+    // Each press, held keys' repeats included, queues one frame: the link sends them in turn.
+    pressKey(*key);
+    return true;
 }
 
 void RemotePage::onOutcome(const SerialLink::Outcome &outcome)

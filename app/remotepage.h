@@ -11,9 +11,14 @@
 class NetworkPanel;
 class PictureControl;
 class SignalLight;
+class QKeyEvent;
 class QLineEdit;
 class QTimer;
 class RoundedPanel;
+
+namespace KeyTable {
+struct Key;
+}
 
 // The "R.C." tab: a picture of the television's hand remote whose keys send their commands, and
 // channel entry from the keyboard.
@@ -21,7 +26,8 @@ class RoundedPanel;
 // A click tests the last pointer position over the picture against the key table: in Client mode
 // the key's command goes to the relay server, otherwise to the serial link. Digits typed while the
 // page is shown land in a field that is never seen; once a second the channel tick sends what
-// they make as one tuning command and reports the channel entered.
+// they make as one tuning command and reports the channel entered. Other keys of the keyboard
+// press the remote's keys that the key table gives them (arrows, Enter, +, -, F1..F4, ...).
 //
 // A light on the picture, where no key is, shows what the set said to the last key sent here or
 // relayed from the network: lit for an answer, in another colour for a refusal, dark for silence.
@@ -46,13 +52,24 @@ public:
     // Where the light sits on the picture, in picture pixels: above the power key, clear of every key.
     static constexpr QRect kLightArea{71, 7, 10, 10};
 
+    // Sends one key of the remote: in Client mode to the relay server, otherwise to the serial
+    // link. A click, a keyboard key and a screen reader's press all come through here.
+    void pressKey(const KeyTable::Key &key);
+
 signals:
     // A channel entry was sent; `caption` is the number as typed, without its marker.
     void channelEntered(const QString &caption);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void onShown();
     void onOutcome(const SerialLink::Outcome &outcome);
+    // The remote's key that a keyboard key presses here and now; null when it is none of its.
+    const KeyTable::Key *remoteKeyFor(const QKeyEvent &event) const;
+    // A key pressed while the page is shown; true when it was one of the remote's.
+    bool onKeyboardKey(const QKeyEvent &event);
 
     SerialLink &m_link;
     std::function<QString()> m_setId;
@@ -68,4 +85,6 @@ private:
     SignalLight *m_light = nullptr;
     // The frame whose outcome the light is to show.
     quint64 m_lightFrame = 0;
+    // A held Backspace that began by erasing typed digits goes on erasing, never sends RETURN.
+    bool m_erasingDigits = false;
 };

@@ -32,12 +32,18 @@ SchedulePanel::SchedulePanel(SerialLink &link, std::function<QString()> setId, C
     m_offPcTime = placed(new TimeEdit(m_separator, this), "m_offPcTime", QRect(88, 72, 37, 21));
     m_timerColorButton = placed(new GradientButton(this), "m_timerColorButton", QRect(40, 104, 51, 17));
     m_timerColorButton->setText(QStringLiteral("Color"));
+    m_timerColorButton->setAccessibleName(QStringLiteral("Timer colour"));
     m_onTvCheck = placed(new GradientCheckBox(this), "m_onTvCheck", QRect(16, 24, 57, 17));
     m_onTvCheck->setText(QStringLiteral("On Tv"));
     m_offTvCheck = placed(new GradientCheckBox(this), "m_offTvCheck", QRect(16, 48, 57, 17));
     m_offTvCheck->setText(QStringLiteral("Off Tv"));
     m_offPcCheck = placed(new GradientCheckBox(this), "m_offPcCheck", QRect(16, 72, 57, 17));
     m_offPcCheck->setText(QStringLiteral("Off Pc"));
+    // Each time field is named for the tick beside it: a screen reader cannot see the row.
+    m_onTvTime->setAccessibleName(QStringLiteral("On Tv time"));
+    m_offTvTime->setAccessibleName(QStringLiteral("Off Tv time"));
+    m_offPcTime->setAccessibleName(QStringLiteral("Off Pc time"));
+    setAccessibleName(QStringLiteral("Timer"));
 
     // Runs from creation and is never stopped: a minute normally sees two ticks, the first fires.
     m_scheduleTimer = new QTimer(this);

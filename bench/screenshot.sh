@@ -3,6 +3,7 @@
 # look by eye: R.C. as it opens, then Setup after a click on its tab.
 #
 #   bench/screenshot.sh [build-dir] [out-dir]     (defaults: build, /tmp/lg-shots)
+#   LG_SCALE=2 bench/screenshot.sh ...            the same at 200 % (QT_SCALE_FACTOR; 1.25, 1.5 too)
 #
 # Needs Xvfb, xdotool and ImageMagick. The program runs from a copy of its binary in a private folder
 # whose Tv.ini names a port that does not exist, so no serial device is opened and the real Tv.ini
@@ -11,6 +12,7 @@ set -eu
 build=$(cd "${1:-build}" && pwd)
 out=${2:-/tmp/lg-shots}
 display=${LG_DISPLAY:-:99}
+scale=${LG_SCALE:-1}
 mkdir -p "$out"
 work=$(mktemp -d)
 cleanup() {
@@ -23,10 +25,10 @@ trap cleanup EXIT INT TERM
 cp "$build/bin/lg-remote" "$build/bin/liblg-window.so" "$work/"
 printf '[RC]\r\nLeft=20\r\nTop=20\r\nCB1=/dev/nonexistent\r\n' > "$work/Tv.ini"
 
-Xvfb "$display" -screen 0 1024x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1024x1600x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
-DISPLAY=$display QT_QPA_PLATFORM=xcb "$work/lg-remote" >/dev/null 2>&1 &
+DISPLAY=$display QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$work/lg-remote" >/dev/null 2>&1 &
 app=$!
 
 window=""
@@ -42,9 +44,10 @@ shot() {
     convert "$out/$1.png" -scale 400% "$out/$1-4x.png"
 }
 shot rc
-# The "Setup" tab is the first one, at the left of the tab row.
-DISPLAY=$display xdotool mousemove --window "$window" 30 12 click 1
-DISPLAY=$display xdotool mousemove --window "$window" 150 600
+# The "Setup" tab is the first one, at the left of the tab row (xdotool counts screen pixels).
+at() { awk -v s="$scale" -v x="$1" -v y="$2" 'BEGIN { printf "%d %d", x * s, y * s }'; }
+DISPLAY=$display xdotool mousemove --window "$window" $(at 30 12) click 1
+DISPLAY=$display xdotool mousemove --window "$window" $(at 150 600)
 sleep 0.5
 shot setup
 echo "$out/rc.png $out/setup.png"

@@ -130,9 +130,10 @@ public:
 class Bands final : public RowTarget
 {
 public:
-    Bands(int bandHeight, const BandSink &sink)
+    Bands(int bandHeight, const BandSink &sink, qreal pixelRatio)
         : m_bandHeight(std::max(1, bandHeight))
         , m_sink(sink)
+        , m_pixelRatio(pixelRatio)
     {
     }
 
@@ -147,6 +148,7 @@ public:
     {
         m_height = height;
         m_band = QImage(width, std::min(m_bandHeight, height), QImage::Format_RGB32);
+        m_band.setDevicePixelRatio(m_pixelRatio);
         return !m_band.isNull();
     }
     unsigned char *row(int y) override { return m_band.scanLine(y % m_bandHeight); }
@@ -159,13 +161,15 @@ public:
         // The last band may be shorter: the receiver gets a view of its rows only.
         if (inBand == m_band.height())
             return m_sink(top, m_band);
-        return m_sink(top, QImage(m_band.constBits(), m_band.width(), inBand, m_band.bytesPerLine(),
-                                  QImage::Format_RGB32));
+        QImage last(m_band.constBits(), m_band.width(), inBand, m_band.bytesPerLine(), QImage::Format_RGB32);
+        last.setDevicePixelRatio(m_pixelRatio);
+        return m_sink(top, last);
     }
 
 private:
     int m_bandHeight;
     const BandSink &m_sink;
+    qreal m_pixelRatio;
     int m_height = 0;
     QImage m_band;
 };
@@ -181,35 +185,49 @@ Result decode(const QByteArray &jpeg)
     return {target.image, QString()};
 }
 
-QString decodeBands(const QByteArray &jpeg, int bandHeight, const BandSink &sink)
+QString decodeBands(const QByteArray &jpeg, int bandHeight, const BandSink &sink, qreal pixelRatio)
 {
-    Bands target(bandHeight, sink);
+    Bands target(bandHeight, sink, pixelRatio);
     return run(jpeg, target);
 }
 
-QByteArray remotePictureFile()
+QByteArray remotePictureFile(int scale)
 {
-    QFile file(QStringLiteral(":/remote/remote.jpg"));
+    if (scale != 1 && scale != kSharpScale)
+        return {};
+    QFile file(scale == 1 ? QStringLiteral(":/remote/remote.jpg") : QStringLiteral(":/remote/remote@2x.jpg"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
 }
 
-QImage remotePicture()
+QImage remotePicture(int scale)
 {
-    return decode(remotePictureFile()).image;
+    return decode(remotePictureFile(scale)).image;
 }
 
-QByteArray checkedRemotePicture()
+namespace {
+
+QByteArray checked(int scale)
 {
-    // Checked once, by whichever thread asks first (the program asks on its start-up thread); a
-    // local static is initialised exactly once, other threads waiting for it.
-    static const QByteArray picture = [] {
-        const QByteArray file = remotePictureFile();
-        const QString error = decodeBands(file, kBandHeight, [](int, const QImage &) { return true; });
-        return error.isEmpty() ? file : QByteArray();
-    }();
-    return picture;
+    const QByteArray file = remotePictureFile(scale);
+    const QString error = decodeBands(file, kBandHeight, [](int, const QImage &) { return true; });
+    return error.isEmpty() ? file : QByteArray();
+}
+
+} // namespace
+
+QByteArray checkedRemotePicture(int scale)
+{
+    // Each checked once, by whichever thread asks first (the program asks for the normal one on its
+    // start-up thread, for the sharper one at its first paint on a scaled screen); a local static
+    // is initialised exactly once, other threads waiting for it.
+    if (scale == kSharpScale) {
+        static const QByteArray sharp = checked(kSharpScale);
+        return sharp;
+    }
+    static const QByteArray normal = checked(1);
+    return scale == 1 ? normal : QByteArray();
 }
 
 } // namespace PictureDecoder

@@ -11,6 +11,9 @@
 namespace PictureDecoder {
 
 inline constexpr QSize kRemotePictureSize{153, 754};
+// The remote is also stored drawn at twice the resolution (306 x 1508), for screens that show more
+// than one pixel per logical pixel; the window stays 153 x 754 logical pixels either way.
+inline constexpr int kSharpScale = 2;
 
 struct Result
 {
@@ -34,17 +37,20 @@ inline constexpr int kBandHeight = 32;
 
 // Decodes like decode(), holding no more than one band of pixels at a time. Returns the error, or
 // an empty text when every row came through clean; bands already delivered stay delivered. A sink
-// that stops early leaves the rest unchecked.
-QString decodeBands(const QByteArray &jpeg, int bandHeight, const BandSink &sink);
+// that stops early leaves the rest unchecked. The bands carry `pixelRatio` as their device pixel
+// ratio: a painter draws a band of a picture drawn at twice the resolution at half its pixel size.
+QString decodeBands(const QByteArray &jpeg, int bandHeight, const BandSink &sink, qreal pixelRatio = 1);
 
-// The bytes of the remote picture as stored in the program.
-QByteArray remotePictureFile();
+// The bytes of the remote picture as stored in the program: `scale` 1, or kSharpScale for the
+// sharper one. Any other scale: nothing.
+QByteArray remotePictureFile(int scale = 1);
 
 // The remote picture, decoded whole; a null image when the stored file is damaged.
-QImage remotePicture();
+QImage remotePicture(int scale = 1);
 
-// The stored remote picture once a full decode has found it clean, else nothing. Checked once, by
-// whichever thread asks first; thread-safe.
-QByteArray checkedRemotePicture();
+// The stored remote picture once a full decode has found it clean, else nothing. Each scale is
+// checked once, by whichever thread first asks for it (the sharper one only where it is shown);
+// thread-safe.
+QByteArray checkedRemotePicture(int scale = 1);
 
 } // namespace PictureDecoder

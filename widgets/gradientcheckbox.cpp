@@ -2,12 +2,18 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPolygonF>
+
+#include <iterator>
 
 namespace {
 
 // The check mark on a 9 x 9 grid: each column is three pixels tall, from this row down.
 constexpr int kMarkTop[9] = {3, 4, 5, 6, 5, 4, 3, 2, 1};
 constexpr int kMarkThickness = 3;
+// The same mark as a shape, for screens with more pixels than the grid: its edges run through the
+// middles of the columns' steps, so it covers what the columns cover, without the steps.
+constexpr QPointF kMarkOutline[] = {{0, 2.5}, {3.5, 6}, {9, 0.5}, {9, 3.5}, {3.5, 9}, {0, 5.5}};
 
 } // namespace
 
@@ -42,10 +48,7 @@ void GradientCheckBox::paintFace(QPainter &p, Look::FaceState state, QSize size)
                                           -kCheckBoxPressedInset);
         p.fillRect(inner, diagonal(inner.adjusted(0.5, 0.5, -0.5, -0.5), gradient(FaceState::Pressed)));
     }
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(kBorderColor);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRect(0, 0, size.width() - 1, size.height() - 1));
+    drawPixelFrame(p, QRect(QPoint(0, 0), size), kBorderColor);
 }
 
 void GradientCheckBox::paintEvent(QPaintEvent *)
@@ -57,8 +60,18 @@ void GradientCheckBox::paintEvent(QPaintEvent *)
     if (isChecked()) {
         const QColor mark = isEnabled() ? kCheckColor : kCheckDisabledColor;
         const QPoint origin = box.topLeft() + QPoint(kCheckMarkInset, kCheckMarkInset);
-        for (int x = 0; x < 9; ++x)
-            p.fillRect(origin.x() + x, origin.y() + kMarkTop[x], 1, kMarkThickness, mark);
+        if (p.device()->devicePixelRatio() > 1) {
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(mark);
+            const QPolygonF outline(QList<QPointF>(std::begin(kMarkOutline), std::end(kMarkOutline)));
+            p.drawPolygon(outline.translated(origin));
+            p.restore();
+        } else {
+            for (int x = 0; x < 9; ++x)
+                p.fillRect(origin.x() + x, origin.y() + kMarkTop[x], 1, kMarkThickness, mark);
+        }
     }
     const QRect caption(kCheckBoxCaptionLeft, 0, width() - kCheckBoxCaptionLeft, height());
     drawShadowedText(p, caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text(),

@@ -1,7 +1,50 @@
 #include "widgets/gradientradiobutton.h"
 
+#include "widgets/accessiblefactory.h"
+
+#include <QAccessibleWidget>
 #include <QLinearGradient>
 #include <QPainter>
+
+namespace {
+
+// Qt would present any checkable button that is not auto-exclusive as a check box; a screen reader
+// must hear a radio button, so that the user knows choosing it clears the other.
+class RadioAccessible final : public QAccessibleWidget
+{
+public:
+    explicit RadioAccessible(GradientRadioButton *button)
+        : QAccessibleWidget(button, QAccessible::RadioButton)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return button()->text();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = button()->isChecked();
+        return s;
+    }
+    QStringList actionNames() const override { return QStringList(pressAction()) + QAccessibleWidget::actionNames(); }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName != pressAction())
+            QAccessibleWidget::doAction(actionName);
+        else if (button()->isEnabled())
+            button()->click(); // as a click: the click handler first, then the selection
+    }
+
+private:
+    GradientRadioButton *button() const { return static_cast<GradientRadioButton *>(widget()); }
+};
+
+} // namespace
 
 GradientRadioButton::GradientRadioButton(QWidget *parent)
     : QAbstractButton(parent)
@@ -11,6 +54,7 @@ GradientRadioButton::GradientRadioButton(QWidget *parent)
     setAutoExclusive(false); // exclusivity is ours: Qt's would refuse to clear the selected button
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QAbstractButton::clicked, this, &GradientRadioButton::onClicked);
+    installAccessibleFactory<GradientRadioButton, RadioAccessible>();
 }
 
 void GradientRadioButton::nextCheckState()

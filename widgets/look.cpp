@@ -75,6 +75,23 @@ void drawFocusRect(QPainter &painter, const QRect &rect)
 {
     if (rect.width() < 2 || rect.height() < 2)
         return;
+    if (painter.device()->devicePixelRatio() > 1) {
+        // On a scaled screen Qt draws the dashed pen one device pixel thin and solid: the dots are
+        // set one by one, each a whole logical pixel, every other one around the rectangle.
+        const auto dot = [&](int x, int y) {
+            if ((x - rect.left() + y - rect.top()) % 2 == 0)
+                painter.fillRect(QRect(x, y, 1, 1), kFocusColor);
+        };
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            dot(x, rect.top());
+            dot(x, rect.bottom());
+        }
+        for (int y = rect.top() + 1; y < rect.bottom(); ++y) {
+            dot(rect.left(), y);
+            dot(rect.right(), y);
+        }
+        return;
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     QPen pen(kFocusColor, 1, Qt::CustomDashLine);
@@ -83,6 +100,19 @@ void drawFocusRect(QPainter &painter, const QRect &rect)
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
     painter.restore();
+}
+
+void drawPixelLine(QPainter &painter, QPoint from, QPoint to, const QColor &color)
+{
+    painter.fillRect(QRect(from, to).normalized(), color);
+}
+
+void drawPixelFrame(QPainter &painter, const QRect &rect, const QColor &color)
+{
+    drawPixelLine(painter, rect.topLeft(), rect.topRight(), color);
+    drawPixelLine(painter, rect.bottomLeft(), rect.bottomRight(), color);
+    drawPixelLine(painter, rect.topLeft(), rect.bottomLeft(), color);
+    drawPixelLine(painter, rect.topRight(), rect.bottomRight(), color);
 }
 
 QIcon applicationIcon()

@@ -83,6 +83,12 @@ void drawShadowedText(QPainter &painter, const QRect &rect, int flags, const QSt
 // A one-pixel dotted rectangle whose outer edge is `rect`.
 void drawFocusRect(QPainter &painter, const QRect &rect);
 
+// A one-pixel line from `from` to `to` (both included, along a row or a column), and a one-pixel
+// frame whose outer edge is `rect`: on every screen they cover exactly those logical pixels, where a
+// one-pixel pen would straddle two of them on a scaled screen.
+void drawPixelLine(QPainter &painter, QPoint from, QPoint to, const QColor &color);
+void drawPixelFrame(QPainter &painter, const QRect &rect, const QColor &color);
+
 // The program's icon, a small television set (16 x 16 and 32 x 32).
 QIcon applicationIcon();
 

@@ -1,5 +1,8 @@
 #include "widgets/pagecontrol.h"
 
+#include "widgets/look.h"
+
+#include <QKeyEvent>
 #include <QPainter>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -78,6 +81,25 @@ void PageControl::setActivePage(TabPage *page)
         m_tabs->setCurrentIndex(index);
 }
 
+void PageControl::keyPressEvent(QKeyEvent *event)
+{
+    // Keys that the focused control leaves alone come here. The tab row itself is hard to reach
+    // by Tab where a page takes the focus back (the remote's page does, once a second).
+    int step = 0;
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_PageDown)
+            step = 1;
+        else if (event->key() == Qt::Key_Backtab || event->key() == Qt::Key_PageUp)
+            step = -1;
+    }
+    const int count = m_tabs->count();
+    if (step == 0 || count < 2) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_tabs->setCurrentIndex((m_tabs->currentIndex() + step + count) % count);
+}
+
 void PageControl::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -101,13 +123,12 @@ void PageControl::paintEvent(QPaintEvent *)
     const QRect frame(kPageOrigin.x() - 2, kPageOrigin.y() - 2, width() - kPageMargin.width() + 4,
                       height() - kPageMargin.height() + 4);
     const QPalette &pal = palette();
-    p.setPen(pal.color(QPalette::Light));
-    p.drawLine(frame.topLeft(), frame.topRight());
-    p.drawLine(frame.topLeft(), frame.bottomLeft());
-    p.setPen(pal.color(QPalette::Shadow));
-    p.drawLine(frame.bottomLeft(), frame.bottomRight());
-    p.drawLine(frame.topRight(), frame.bottomRight());
-    p.setPen(pal.color(QPalette::Dark));
-    p.drawLine(frame.bottomLeft() + QPoint(1, -1), frame.bottomRight() + QPoint(-1, -1));
-    p.drawLine(frame.topRight() + QPoint(-1, 1), frame.bottomRight() + QPoint(-1, -1));
+    using Look::drawPixelLine;
+    drawPixelLine(p, frame.topLeft(), frame.topRight(), pal.color(QPalette::Light));
+    drawPixelLine(p, frame.topLeft(), frame.bottomLeft(), pal.color(QPalette::Light));
+    drawPixelLine(p, frame.bottomLeft(), frame.bottomRight(), pal.color(QPalette::Shadow));
+    drawPixelLine(p, frame.topRight(), frame.bottomRight(), pal.color(QPalette::Shadow));
+    const QPoint innerCorner = frame.bottomRight() + QPoint(-1, -1);
+    drawPixelLine(p, frame.bottomLeft() + QPoint(1, -1), innerCorner, pal.color(QPalette::Dark));
+    drawPixelLine(p, frame.topRight() + QPoint(-1, 1), innerCorner, pal.color(QPalette::Dark));
 }

@@ -22,7 +22,9 @@ protected:
 
 // Page control with the tab row on top. The page area is placed by us, not by the style, so that
 // every page's client area has its top-left corner at kPageOrigin of the control, whatever the
-// style's tab metrics are.
+// style's tab metrics are. From the keyboard, wherever the focus is on a page, Ctrl+Tab and
+// Ctrl+Page Down bring the next page to the front, Ctrl+Shift+Tab and Ctrl+Page Up the previous one,
+// as in a tab widget.
 class PageControl : public QWidget
 {
     Q_OBJECT
@@ -38,6 +40,7 @@ public:
     QTabBar *tabBar() const { return m_tabs; }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 

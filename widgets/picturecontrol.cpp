@@ -1,8 +1,16 @@
 #include "widgets/picturecontrol.h"
 
+#include "widgets/accessiblefactory.h"
+#include "widgets/pictureaccessible.h"
+
+#include <QAccessible>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
+
+#include <cmath>
 
 PictureControl::PictureControl(QWidget *parent)
     : QWidget(parent)
@@ -10,6 +18,51 @@ PictureControl::PictureControl(QWidget *parent)
     // Moves are reported while hovering, not only while a button is held: the last one is the
     // position a click is tested at.
     setMouseTracking(true);
+    installAccessibleFactory<PictureControl, PictureAccessible>();
+}
+
+QString PictureControl::Area::toolTip() const
+{
+    return keyboardKey.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, keyboardKey);
+}
+
+void PictureControl::setAreas(QList<Area> areas)
+{
+    m_areas = std::move(areas);
+    // Screen readers look at the buttons again.
+    QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&changed);
+}
+
+int PictureControl::areaAt(QPoint pos) const
+{
+    for (qsizetype i = 0; i < m_areas.size(); ++i) {
+        if (m_areas[i].rect.contains(pos))
+            return int(i);
+    }
+    return -1;
+}
+
+void PictureControl::pressArea(int index)
+{
+    if (index >= 0 && index < m_areas.size())
+        emit areaPressed(index);
+}
+
+bool PictureControl::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const int index = areaAt(help->pos());
+    if (index < 0) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    // Kept while the pointer stays on the same area, replaced when it moves to another.
+    QToolTip::showText(help->globalPos(), m_areas[index].toolTip(), this, m_areas[index].rect);
+    return true;
 }
 
 void PictureControl::setSource(BandSource source)
@@ -23,18 +76,38 @@ void PictureControl::paintEvent(QPaintEvent *event)
     if (!m_source)
         return;
     QPainter p(this);
+    const qreal ratio = p.device()->devicePixelRatio();
+    // Where the screen's ratio is not the picture's own (150 %), its pixels are resampled, not
+    // repeated; at 100 % and 200 % each lands on one device pixel.
+    if (ratio != 1)
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect wanted = event->rect();
     // Bands above the repainted part are delivered but not drawn; delivery stops below it.
-    m_source([&](int top, const QImage &band) {
-        if (top + band.height() > wanted.top())
-            p.drawImage(0, top, band);
-        return top + band.height() <= wanted.bottom();
+    m_source(ratio, [&](int top, const QImage &band) {
+        const qreal scale = band.devicePixelRatio();
+        const qreal bottom = (top + band.height()) / scale;
+        if (bottom > wanted.top())
+            p.drawImage(QPointF(0, top / scale), band);
+        return bottom <= wanted.bottom();
     });
 }
 
+// The picture pixel under the pointer. On a scaled screen a position falls inside a pixel (11.5 at
+// 200 %): it belongs to the pixel it lies in, not to the nearer one, so that the key bounds hold to
+// the device pixel.
+namespace {
+
+QPoint pictureCell(const QMouseEvent *event)
+{
+    const QPointF pos = event->position();
+    return {int(std::floor(pos.x())), int(std::floor(pos.y()))};
+}
+
+} // namespace
+
 void PictureControl::reportMove(const QMouseEvent *event)
 {
-    const QPoint pos = event->position().toPoint();
+    const QPoint pos = pictureCell(event);
     m_lastReported = pos;
     emit pointerMoved(pos.x(), pos.y());
 }
@@ -46,7 +119,7 @@ void PictureControl::reportMove(const QMouseEvent *event)
 // tested at the release point, where the user let go.
 void PictureControl::reportMoveIfMissed(const QMouseEvent *event)
 {
-    if (m_lastReported != event->position().toPoint())
+    if (m_lastReported != pictureCell(event))
         reportMove(event);
 }
 
@@ -76,6 +149,6 @@ void PictureControl::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !m_pressed)
         return;
     m_pressed = false;
-    if (rect().contains(event->position().toPoint()))
+    if (rect().contains(pictureCell(event)))
         emit clicked();
 }

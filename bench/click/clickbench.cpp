@@ -1,6 +1,8 @@
 // Click latency: a left press and release on a key of the remote picture (QMouseEvent through
 // QApplication::sendEvent, as the window system would deliver them), timed from just before the
 // release is sent to the moment the first byte of the frame is readable on the pty's master side.
+// Beside it, in turns with the clicks, the same for a keyboard key of the "R.C." page (a QKeyEvent
+// to the focused channel field, the arrows, Enter, +, -, F1..F4, ...): timed from the key press.
 // The window is a WindowFixture: every port name maps to a pseudo-terminal, power-off is a fake.
 // On Windows the pty is the Wine runner's (tests/wine/ptybroker.cpp), which stamps each byte with the
 // time it read it off the pty, so both builds time the same moment.
@@ -18,6 +20,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
 
@@ -26,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -39,9 +44,40 @@ void send(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt:
     QApplication::sendEvent(w, &e);
 }
 
+void click(MainWindow &w, const KeyTable::Key &key, QEvent::Type type)
+{
+    const QPoint at((key.xLow + key.xHigh) / 2, (key.yLow + key.yHigh) / 2);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    send(remotePicture(w), type, at, button, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton);
+}
+
+void keyboard(MainWindow &w, const KeyTable::Key &key, QEvent::Type type)
+{
+    QKeyEvent e(type, key.keyboard[0], Qt::NoModifier);
+    QApplication::sendEvent(channelDigits(w), &e);
+}
+
+// The keys that a keyboard key presses.
+std::vector<const KeyTable::Key *> keyboardKeys()
+{
+    std::vector<const KeyTable::Key *> keys;
+    for (const KeyTable::Key &key : KeyTable::kKeys) {
+        if (key.keyboard[0] != 0)
+            keys.push_back(&key);
+    }
+    return keys;
+}
+
+struct Times
+{
+    std::vector<double> clicks;
+    std::vector<double> keys;
+};
+
 // Clicks the keys one after the other and times each from the release to the first byte readable
-// on `pty`. Empty when a byte did not come.
-std::vector<double> clickTimes(MainWindow &w, PtyPair &pty, int clicks)
+// on `pty`; with `keys`, a keyboard key after each click, timed from its press. Empty when a byte
+// did not come.
+Times clickTimes(MainWindow &w, PtyPair &pty, int clicks, bool keys = false)
 {
     // The master side is watched by a thread of its own, which alone uses the pair while it runs,
     // so the arrival time is taken when the byte becomes readable, not when the event loop next runs.
@@ -58,35 +94,52 @@ std::vector<double> clickTimes(MainWindow &w, PtyPair &pty, int clicks)
         }
     });
 
-    std::vector<double> ms;
-    ms.reserve(clicks);
-    for (int i = 0; i < clicks; ++i) {
-        const auto &key = KeyTable::kKeys[static_cast<size_t>(i) % KeyTable::kKeys.size()];
-        const QPoint at((key.xLow + key.xHigh) / 2, (key.yLow + key.yHigh) / 2);
-        send(remotePicture(w), QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-        send(remotePicture(w), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    // One press: `before` the events that lead up to it, `timed` the one that sends the frame.
+    const auto once = [&](const std::function<void()> &before, const std::function<void()> &timed) {
+        before();
         firstByte = 0;
         const auto t0 = Clock::now();
-        send(remotePicture(w), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-        // The click has queued its frame and returned; the link's own thread writes it.
+        timed();
+        // The handler has queued its frame and returned; the link's own thread writes it.
         const auto deadline = Clock::now() + std::chrono::seconds(3);
         while (firstByte == 0 && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
-        if (firstByte == 0) {
-            std::fprintf(stderr, "click %d: no byte arrived\n", i);
-            ms.clear();
-            break;
-        }
+        if (firstByte == 0)
+            return -1.0;
         const Clock::time_point t1{Clock::duration{firstByte.load()}};
-        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        // Each click starts on a quiet line: its frame written and the pause after it over.
+        // Each press starts on a quiet line: its frame written and the pause after it over.
         while (!w.link().isIdle() && Clock::now() < deadline)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        return std::chrono::duration<double, std::milli>(t1 - t0).count();
+    };
+
+    const std::vector<const KeyTable::Key *> typed = keyboardKeys();
+    Times times;
+    for (int i = 0; i < clicks; ++i) {
+        const auto &key = KeyTable::kKeys[static_cast<size_t>(i) % KeyTable::kKeys.size()];
+        const double clicked = once(
+            [&] {
+                click(w, key, QEvent::MouseMove);
+                click(w, key, QEvent::MouseButtonPress);
+            },
+            [&] { click(w, key, QEvent::MouseButtonRelease); });
+        const auto &other = *typed[static_cast<size_t>(i) % typed.size()];
+        const double pressed = !keys ? 0.0 : once([] {}, [&] { keyboard(w, other, QEvent::KeyPress); });
+        if (keys)
+            keyboard(w, other, QEvent::KeyRelease);
+        if (clicked < 0 || pressed < 0) {
+            std::fprintf(stderr, "%s %d: no byte arrived\n", clicked < 0 ? "click" : "key", i);
+            times = {};
+            break;
+        }
+        times.clicks.push_back(clicked);
+        if (keys)
+            times.keys.push_back(pressed);
     }
     stop = true;
     reader.join();
-    return ms;
+    return times;
 }
 
 // The same clicks with the port text tcp://127.0.0.1:<port>, where socat listens and writes to a pty
@@ -108,7 +161,7 @@ std::vector<double> clickTimesThroughSocat(int clicks)
     // The first frame also connects; that is not what a click costs afterwards.
     w.link().send(QByteArray("warm-up"));
     tv.readUntilQuiet(std::chrono::milliseconds(300), std::chrono::milliseconds(3000));
-    const std::vector<double> ms = clickTimes(w, tv, clicks);
+    const std::vector<double> ms = clickTimes(w, tv, clicks).clicks;
     socat.terminate();
     socat.waitForFinished(3000);
     return ms;
@@ -132,7 +185,7 @@ int main(int argc, char *argv[])
     const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const bool network = argc > 2 && std::strcmp(argv[2], "network") == 0;
 
-    std::vector<double> direct;
+    Times direct;
     {
         WindowFixture fixture;
         MainWindow &w = fixture.create();
@@ -140,12 +193,19 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "no pseudo-terminal\n");
             return 1;
         }
-        direct = clickTimes(w, fixture.pty, clicks);
+        direct = clickTimes(w, fixture.pty, clicks, true);
     }
-    if (direct.empty())
+    if (direct.clicks.empty())
         return 1;
+    const double keyCost = percentile(direct.keys, 0.5) - percentile(direct.clicks, 0.5);
+    char keyLine[160];
+    std::snprintf(keyLine, sizeof keyLine,
+                  "  a key costs %+.3f ms at the median beside a click (goal: at most +0.1 ms)\n", keyCost);
     QByteArray report = QByteArray("click -> first byte on the pty, ") + QByteArray::number(clicks)
-                        + " clicks over the 42 keys\n" + line("", direct) + "   (goal: median <= 2 ms)\n";
+                        + " clicks over the 42 keys\n" + line("", direct.clicks) + "   (goal: median <= 2 ms)\n"
+                        + "keyboard key -> first byte on the pty, " + QByteArray::number(clicks)
+                        + " presses over the keys that have one, in turns with the clicks\n" + line("", direct.keys)
+                        + "\n" + keyLine;
     if (network) {
         const std::vector<double> viaNetwork = clickTimesThroughSocat(clicks);
         if (viaNetwork.empty()) {
@@ -153,7 +213,7 @@ int main(int argc, char *argv[])
         } else {
             char cost[160];
             std::snprintf(cost, sizeof cost, "  the network port costs %+.3f ms at the median (goal: at most +1 ms)\n",
-                          percentile(viaNetwork, 0.5) - percentile(direct, 0.5));
+                          percentile(viaNetwork, 0.5) - percentile(direct.clicks, 0.5));
             report += "through a tcp:// port to socat, which writes to a pty\n" + line("", viaNetwork) + "\n" + cost;
         }
     }
@@ -165,5 +225,5 @@ int main(int argc, char *argv[])
         if (file.open(QIODevice::WriteOnly))
             file.write(report);
     }
-    return percentile(direct, 0.5) <= 2.0 ? 0 : 3;
+    return percentile(direct.clicks, 0.5) <= 2.0 && keyCost <= 0.1 ? 0 : 3;
 }

@@ -17,6 +17,7 @@ echo "Linux:"
 echo "$linux"
 echo "Windows/Wine:"
 echo "$windows"
-l="$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$linux")"
-w="$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$windows")"
+# The first median is the click's (the keyboard key's follows it).
+l="$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$linux" | head -n 1)"
+w="$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$windows" | head -n 1)"
 awk -v l="$l" -v w="$w" 'BEGIN { printf "click -> first byte median, Wine / Linux: %.1f\n", w / l }'

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Start-up and peak memory of lg-remote against a minimal Qt Widgets window, on a private Xvfb.
-#   bench/startup/run.sh [runs]
+#   bench/startup/run.sh [runs] [other lg-remote]
+# With another build of the program (one of main, say), that one is measured beside this one too,
+# in turns, each from a private folder of its own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-21}
+other=${2:-}
 "$root/scripts/install-packages.sh" xvfb
 cmake -S "$root" -B "$root/build" -G Ninja -DLG_BUILD_BENCH=ON >/dev/null
 cmake --build "$root/build" --target lg-remote bench_minimal_window bench_startup >/dev/null
@@ -16,6 +19,11 @@ bus_pid=""
 trap 'kill $xvfb $bus_pid 2>/dev/null; rm -rf "$work"' EXIT
 cp "$root/build/bin/lg-remote" "$root/build/bin/liblg-window.so" "$root/build/bin/liblg-relay.so" "$work/"
 printf '[RC]\r\nCB1=/dev/nonexistent\r\n' > "$work/Tv.ini"
+if [ -n "$other" ]; then
+  mkdir "$work/other"
+  cp "$other" "$work/other/lg-remote"
+  cp "$work/Tv.ini" "$work/other/"
+fi
 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
@@ -39,3 +47,9 @@ echo
 echo "== bare X server (no session bus)"
 env -u DBUS_SESSION_BUS_ADDRESS DISPLAY=$display \
   "$root/build/bench/bench_startup" "$runs" "$work/lg-remote" "$root/build/bench/bench_minimal_window"
+if [ -n "$other" ]; then
+  echo
+  echo "== desktop session, beside $other"
+  DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$bus_address \
+    "$root/build/bench/bench_startup" "$runs" "$work/lg-remote" "$work/other/lg-remote" other
+fi

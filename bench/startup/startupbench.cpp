@@ -2,7 +2,7 @@
 // mapped on the X server, and the process's peak resident memory once the window is up. Programs
 // run in turns (A, B, A, B, ...) so that both see the same machine state; prints medians and ratios.
 //
-//   bench_startup <runs> <program A> <program B>      (DISPLAY must name a running X server)
+//   bench_startup <runs> <program A> <program B> [name of B]   (DISPLAY must name a running X server)
 #include <xcb/xcb.h>
 #include "../stats.h"
 
@@ -76,10 +76,11 @@ bool runOnce(xcb_connection_t *c, xcb_window_t root, const char *program, Sample
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <runs> <program A> <program B>\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s <runs> <program A> <program B> [name of B]\n", argv[0]);
         return 2;
     }
+    const char *nameB = argc == 5 ? argv[4] : "minimal";
     const int runs = std::atoi(argv[1]);
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
@@ -118,7 +119,7 @@ int main(int argc, char **argv)
     const double aKiB = median(col(a, false)), bKiB = median(col(b, false));
     std::printf("runs: %d each, alternating\n", runs);
     std::printf("%-12s start-up to first window: median %.1f ms   peak RSS: median %.0f KiB\n", "program", aMs, aKiB);
-    std::printf("%-12s start-up to first window: median %.1f ms   peak RSS: median %.0f KiB\n", "minimal", bMs, bKiB);
+    std::printf("%-12s start-up to first window: median %.1f ms   peak RSS: median %.0f KiB\n", nameB, bMs, bKiB);
     std::printf("ratio start-up %.2f (goal <= 1.5)   ratio peak memory %.2f (goal <= 1.3)\n", aMs / bMs, aKiB / bKiB);
     xcb_disconnect(c);
     return 0;

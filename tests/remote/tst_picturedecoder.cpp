@@ -63,7 +63,11 @@ class TestPictureDecoder : public QObject
 {
     Q_OBJECT
 private slots:
+    void storedAsBaselineEightBitColour_data();
     void storedAsBaselineEightBitColour();
+    void sharperPictureIsTheSameDrawing();
+    void bandsCarryTheirPixelRatio();
+    void onlyTheTwoScalesAreStored();
     void decodesToItsNaturalSize();
     void everyKeyStandsOutFromTheBody();
     void damagedDataGivesAnError_data();
@@ -78,14 +82,72 @@ private:
     QByteArray m_file = PictureDecoder::remotePictureFile();
 };
 
+void TestPictureDecoder::storedAsBaselineEightBitColour_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::newRow("normal") << 1;
+    QTest::newRow("twice the resolution") << PictureDecoder::kSharpScale;
+}
+
 void TestPictureDecoder::storedAsBaselineEightBitColour()
 {
-    QVERIFY(m_file.startsWith(QByteArray("\xFF\xD8", 2)));
-    const FrameHeader h = frameHeader(m_file);
+    QFETCH(int, scale);
+    const QByteArray file = PictureDecoder::remotePictureFile(scale);
+    QVERIFY(file.startsWith(QByteArray("\xFF\xD8", 2)));
+    const FrameHeader h = frameHeader(file);
     QCOMPARE(h.marker, 0xC0);
     QCOMPARE(h.precision, 8);
     QCOMPARE(h.components, 3);
-    QCOMPARE(QSize(h.width, h.height), PictureDecoder::kRemotePictureSize);
+    QCOMPARE(QSize(h.width, h.height), PictureDecoder::kRemotePictureSize * scale);
+    QCOMPARE(PictureDecoder::checkedRemotePicture(scale), file);
+}
+
+void TestPictureDecoder::sharperPictureIsTheSameDrawing()
+{
+    // The same remote, keys where the key table has them: reduced to the normal size it is the
+    // normal picture but for the finer detail, and every key stands out at its doubled place.
+    const QImage normal = PictureDecoder::remotePicture().convertToFormat(QImage::Format_RGB32);
+    const QImage sharp = PictureDecoder::remotePicture(PictureDecoder::kSharpScale).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(sharp.size(), normal.size() * PictureDecoder::kSharpScale);
+    const QImage reduced = sharp.scaled(normal.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double sum = 0;
+    for (int y = 0; y < normal.height(); ++y)
+        for (int x = 0; x < normal.width(); ++x)
+            sum += distance(normal.pixel(x, y), reduced.pixel(x, y));
+    const double mean = sum / (normal.width() * normal.height());
+    QVERIFY2(mean < 6, qPrintable(QString::number(mean)));
+    const QRgb body = meanAround(sharp, 100, 868);
+    QVERIFY2(qGray(body) < 48, "the body is not black there");
+    for (const auto &key : KeyTable::kKeys) {
+        const QRgb centre = meanAround(sharp, key.xLow + key.xHigh, key.yLow + key.yHigh);
+        QVERIFY2(distance(centre, body) >= 40, key.id.data());
+    }
+}
+
+void TestPictureDecoder::bandsCarryTheirPixelRatio()
+{
+    // Its last band is shorter (1508 = 47 x 32 + 4): it carries the ratio too.
+    const QByteArray sharp = PictureDecoder::remotePictureFile(PictureDecoder::kSharpScale);
+    QList<qreal> ratios;
+    int rows = 0;
+    const QString error = PictureDecoder::decodeBands(sharp, PictureDecoder::kBandHeight,
+                                                      [&](int, const QImage &band) {
+                                                          ratios.append(band.devicePixelRatio());
+                                                          rows += band.height();
+                                                          return true;
+                                                      },
+                                                      PictureDecoder::kSharpScale);
+    QVERIFY(error.isEmpty());
+    QCOMPARE(rows, 1508);
+    QCOMPARE(ratios, QList<qreal>(48, qreal(PictureDecoder::kSharpScale)));
+}
+
+void TestPictureDecoder::onlyTheTwoScalesAreStored()
+{
+    for (const int scale : {0, 3, -1}) {
+        QVERIFY(PictureDecoder::remotePictureFile(scale).isEmpty());
+        QVERIFY(PictureDecoder::checkedRemotePicture(scale).isEmpty());
+    }
 }
 
 void TestPictureDecoder::decodesToItsNaturalSize()

@@ -1,10 +1,11 @@
 // Draws the picture of the hand remote shown on the "R.C." page (assets/remote.jpg): an LG remote,
-// model MKJ42519618, front view, black body, 153 x 754 pixels.
+// model MKJ42519618, front view, black body, 153 x 754 pixels; and the same drawing at twice the
+// resolution, 306 x 1508 pixels (assets/remote@2x.jpg), for screens scaled above 100 %.
 //
-// Rebuild the picture (the result is committed; the program only reads the JPEG):
+// Rebuild the pictures (the results are committed; the program only reads the JPEGs):
 //     cmake -S . -B build -G Ninja && ninja -C build remote-picture
 // which runs, offscreen:
-//     QT_QPA_PLATFORM=offscreen build/bin/draw-remote assets/remote.jpg
+//     QT_QPA_PLATFORM=offscreen build/bin/draw-remote assets/remote.jpg assets/remote@2x.jpg
 // Needs the DejaVu fonts (Debian: fonts-dejavu-core). Output: baseline JPEG, 8-bit, three
 // components, no chroma subsampling (the small labels stay sharp), quality 92.
 //
@@ -440,20 +441,13 @@ bool writeJpeg(const QImage &image, const char *path, int quality)
     return std::fclose(out) == 0;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The whole drawing, `scale` device pixels to each of its pixels: the same shapes and letters,
+// finer where there are more pixels, never an enlarged copy.
+QImage draw(int scale)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.jpg\n", argv[0]);
-        return 2;
-    }
-
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    QImage image(kWidth * scale, kHeight * scale, QImage::Format_RGB32);
     QPainter p(&image);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     drawBody(p);
@@ -465,11 +459,25 @@ int main(int argc, char *argv[])
     drawDigits(p);
     drawFramedKeys(p);
     drawMaker(p);
-    p.end();
+    return image;
+}
 
-    if (!writeJpeg(image, argv[1], 92)) {
-        std::perror(argv[1]);
-        return 1;
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: %s OUTPUT.jpg [OUTPUT@2x.jpg]\n", argv[0]);
+        return 2;
+    }
+    for (int scale = 1; scale < argc; ++scale) {
+        if (!writeJpeg(draw(scale), argv[scale], 92)) {
+            std::perror(argv[scale]);
+            return 1;
+        }
     }
     return 0;
 }
