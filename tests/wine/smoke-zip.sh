@@ -79,4 +79,16 @@ say "the close wrote 'km 1 FF' CR 'kl 1 FF' CR"
 [ -f "$program_dir/Tv.ini" ] || fail "no Tv.ini beside the program"
 grep -q $'\r$' "$program_dir/Tv.ini" && ! grep -qv $'\r$' "$program_dir/Tv.ini" || fail "Tv.ini lines do not all end in CR LF"
 say "Tv.ini written beside the program, CR LF: $(tr -d '\r' <"$program_dir/Tv.ini" | tr '\n' ' ')"
+
+# The console twin, as a script runs it: it prints where it was started and ends with the status.
+[ -f "$program_dir/lg-remote-cli.exe" ] || fail "no lg-remote-cli.exe in the zip"
+version="$(cd "$program_dir" && wine lg-remote-cli.exe --version 2>/dev/null | tr -d '\r')"
+[ "$version" = "lg-remote $(basename "$zip" | sed 's/^LgRemote-//; s/-win64\.zip$//')" ] || fail "--version printed '$version'"
+status=0
+(cd "$program_dir" && wine lg-remote-cli.exe --key volume-down --timeout 200 >"$work/logs/cli.out" 2>"$work/logs/cli.err") || status=$?
+# The pty answers nothing: no answer (2), and the frame on COM1, from the port in Tv.ini.
+[ "$status" -eq 2 ] || fail "the command line ended with $status: $(cat "$work/logs/cli.err")"
+for _ in $(seq 30); do [ "$(cat "$line")" = "$expected"$'mc 1 03\r' ] && break; sleep 0.1; done
+[ "$(cat "$line")" = "$expected"$'mc 1 03\r' ] || fail "after the command COM1 holds $(od -c "$line" | head -n4)"
+say "lg-remote-cli.exe: '$version', --key volume-down wrote 'mc 1 03' CR to COM1 and ended with 2 (no answer)"
 say "PASS"
