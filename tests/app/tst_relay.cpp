@@ -642,7 +642,8 @@ void TestRelay::resetBurstShowsOneBoxAtATime()
     MainWindow &w = f.create();
     tickNetwork(w);
     serverRadio(w)->click();
-    constexpr int kClients = 100;
+    // As many as the server holds at once.
+    constexpr int kClients = RelayServerApi::kMaxConnections;
     QList<int> fds;
     for (int i = 0; i < kClients; ++i)
         fds.append(connectTo(port));
@@ -668,7 +669,7 @@ void TestRelay::resetBurstShowsOneBoxAtATime()
     QCOMPARE(boxes().size(), 1); // never stacked
     boxes().at(0)->accept();
     QTRY_COMPARE(boxes().size(), 1);
-    QCOMPARE(boxes().at(0)->text(), QStringLiteral("Asynchronous socket error 10054. (99 times)"));
+    QCOMPARE(boxes().at(0)->text(), QStringLiteral("Asynchronous socket error 10054. (%1 times)").arg(kClients - 1));
     boxes().at(0)->accept();
     QTRY_COMPARE(boxes().size(), 0);
     QTest::qWait(100);
