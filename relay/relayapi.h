@@ -133,6 +133,15 @@ protected:
     ~RelayFactory() = default;
 };
 
-// The module's one exported function: extern "C" RelayFactory *lgRelayFactory().
+// The version of this header, which the program and the module must share: a module built from
+// another one lays out its classes and callbacks another way. Raise it with every change here that
+// the two sides depend on (a class's members or virtual functions, a callback's arguments).
+inline constexpr int kRelayApiVersion = 1;
+
+// The module's two exported functions: extern "C" int lgRelayApiVersion(), which returns the
+// kRelayApiVersion it was built with, and extern "C" RelayFactory *lgRelayFactory(). The loader
+// calls the factory only when the versions match.
+inline constexpr char kRelayVersionSymbol[] = "lgRelayApiVersion";
+using RelayVersionFunction = int (*)();
 inline constexpr char kRelayFactorySymbol[] = "lgRelayFactory";
 using RelayFactoryFunction = RelayFactory *(*)();

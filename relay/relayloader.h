@@ -18,7 +18,8 @@ namespace RelayLoader {
 QStringList candidates(const QString &explicitPath, const QString &exePath);
 
 // The module's factory, or nullptr with `error` set to the reason: the loader's own for the last
-// file that is there but does not load, otherwise the places where no file is.
+// file that is there but does not load or is of another version, otherwise the places where no
+// file is.
 RelayFactory *load(const QStringList &candidates, QString &error);
 
 } // namespace RelayLoader
