@@ -38,12 +38,10 @@
 #include <cmath>
 #include <arpa/inet.h>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -88,51 +86,6 @@ int connectBlocking(quint16 port)
         ::close(fd);
         return -1;
     }
-    return fd;
-}
-
-// A connection to 127.0.0.1:port begun and not waited for: past the server's bound it waits in the
-// backlog, or in the kernel's retries, as a real client's would.
-int connectNoWait(quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// A connection to 127.0.0.1:port that stands before `deadline`, or -1.
-int connectBefore(quint16 port, Clock::time_point deadline)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
-        ::close(fd);
-        return -1;
-    }
-    pollfd p {fd, POLLOUT, 0};
-    int error = ETIMEDOUT;
-    while (Clock::now() < deadline) {
-        if (::poll(&p, 1, 100) > 0) {
-            socklen_t length = sizeof error;
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-            break;
-        }
-    }
-    if (error != 0) {
-        ::close(fd);
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -206,10 +159,6 @@ int runFlooder(quint16 port, int rate, int seconds)
 {
     raiseDescriptorLimit();
     const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::map<int, int> pending; // descriptor -> attempt
     int attempts = 0, sent = 0, failed = 0;
     const auto start = Clock::now();
@@ -218,15 +167,8 @@ int runFlooder(quint16 port, int rate, int seconds)
     for (auto now = Clock::now(); now < end; now = Clock::now()) {
         const long due = static_cast<long>(ms(now - start) * rate / 1000.0);
         while (attempts < due) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            const int fd = connectTo(port, Connect::NoWait);
             if (fd < 0) {
-                ++failed;
-                ++attempts;
-                continue;
-            }
-            const int rc = ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
-            if (rc != 0 && errno != EINPROGRESS) {
-                ::close(fd);
                 ++failed;
                 ++attempts;
                 continue;
@@ -677,7 +619,7 @@ int main(int argc, char **argv)
             idle = peakGrowth([&] {
                 std::vector<int> fds;
                 for (int i = 0; i < 2000; ++i)
-                    fds.push_back(connectNoWait(ourPort));
+                    fds.push_back(connectTo(ourPort, Connect::NoWait));
                 std::this_thread::sleep_for(std::chrono::seconds(3));
                 for (int fd : fds)
                     ::close(fd);
@@ -696,7 +638,7 @@ int main(int argc, char **argv)
                     senders.emplace_back([&, t] {
                         std::vector<int> fds;
                         for (int i = t; i < 1000; i += 4)
-                            fds.push_back(connectNoWait(ourPort));
+                            fds.push_back(connectTo(ourPort, Connect::NoWait));
                         const auto end = Clock::now() + std::chrono::seconds(20);
                         while (Clock::now() < end) {
                             for (int fd : fds)
@@ -788,10 +730,14 @@ int main(int argc, char **argv)
                 }
                 floodEnd = Clock::now();
                 const auto deadline = floodEnd + std::chrono::seconds(kNewcomerWait);
-                const int fd = connectBefore(ourPort, deadline);
-                if (fd >= 0) {
+                const int fd = connectTo(ourPort, Connect::NoWait);
+                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+                const bool connected = fd >= 0 && Loopback::waitConnected(fd, wait);
+                if (connected)
                     sendAll(fd, newcomer.constData(), static_cast<size_t>(newcomer.size()));
+                if (fd >= 0)
                     ::close(fd);
+                if (connected) {
                     while (Clock::now() < deadline) {
                         const auto seen = tv.frames();
                         const auto it = std::find_if(
