@@ -95,6 +95,8 @@ void RelayServer::close()
 
 void RelayServer::acceptPending()
 {
+    if (!m_acceptNotifier)
+        return; // not listening
     while (m_peers.size() < static_cast<size_t>(kMaxConnections)) {
         const AcceptedSocket::Result next = AcceptedSocket::take(m_server->socketDescriptor());
         if (next.descriptor < 0) {
