@@ -41,13 +41,16 @@ RelayFactory *load(const QStringList &candidates, QString &error)
             continue;
         }
         // A module of another version, left beside the program by an older or newer copy, would be
-        // called with another layout: it is refused before anything of it runs.
+        // called with another layout: it is refused before anything of it runs, and let go again,
+        // so that the file can be replaced (Windows keeps a loaded library's file open) and the
+        // next use of the relay finds the new one.
         const auto version = reinterpret_cast<RelayVersionFunction>(library.resolve(kRelayVersionSymbol));
         const QString place = QDir::toNativeSeparators(path);
         if (!version) {
             error = QStringLiteral("%1 states no relay module version; this program needs version %2")
                         .arg(place)
                         .arg(kRelayApiVersion);
+            library.unload();
             continue;
         }
         if (const int found = version(); found != kRelayApiVersion) {
@@ -55,6 +58,7 @@ RelayFactory *load(const QStringList &candidates, QString &error)
                         .arg(place)
                         .arg(found)
                         .arg(kRelayApiVersion);
+            library.unload();
             continue;
         }
         auto entry = reinterpret_cast<RelayFactoryFunction>(library.resolve(kRelayFactorySymbol));
