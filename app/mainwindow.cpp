@@ -335,7 +335,7 @@ void MainWindow::finishClosing()
     }
     // The settings of this run are lost, but the user is told and the program still ends.
     ErrorBox::show(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(m_settingsLocation.writePath)),
-                   this, [this] { letGo(); });
+                   this, this, [this] { letGo(); });
 }
 
 void MainWindow::letGo()

@@ -1,7 +1,8 @@
 # Sourced by the benchmarks that run on the Linux build and on the Windows build under Wine in one
 # run (bench/click, bench/serialframe), from the top of the tree.
-#   build_both <target>                     builds the target into build/ and build-win/, as
-#                                           ./test.sh and ./test.sh --windows do
+#   build_both <target>                     builds the target into build/ and build-win/ (the
+#                                           "linux" and "windows" presets, as ./test.sh and
+#                                           ./test.sh --windows use them)
 #   run_under_wine <target> <report> args   after build_both (it uses the SDK that build_both found):
 #                                           runs build-win's <target>.exe in a private Wine session
 #                                           (stopped when the script ends), its report going to
@@ -12,13 +13,11 @@
 build_both() {
   scripts/deps.sh
   scripts/windows-deps.sh build test
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j2 --target "$1"
+  cmake --preset linux >/dev/null
+  cmake --build --preset linux -j2 --target "$1"
   wine_sdk="$(scripts/windows-sdk.sh)"
-  cmake --no-warn-unused-cli -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw64.cmake \
-    -DLG_WINDOWS_SDK="$wine_sdk" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLG_BUILD_BENCH=ON \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/tests/wine/wine-test.sh" >/dev/null
-  cmake --build build-win -j2 --target "$1"
+  LG_WINDOWS_SDK="$wine_sdk" cmake --preset windows >/dev/null
+  cmake --build --preset windows -j2 --target "$1"
 }
 
 run_under_wine() {

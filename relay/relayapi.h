@@ -39,6 +39,14 @@ public:
     // burst of clients connects: the kernel drops handshakes beyond the backlog although the client
     // has already sent and closed. A longer queue costs nothing and loses nothing.
     static constexpr int kBacklog = 128;
+    // Connections served at once. Past this the server accepts no more: newcomers wait in the
+    // kernel's backlog, and past that TCP makes their senders wait, so that a flood of connections
+    // costs neither memory nor descriptors here. A newcomer's command waits for one frame of each
+    // connection held and of each one ahead of it in the backlog; a command's frame takes about
+    // 58 ms on the line, so (64 + 128) of them are about 11 s, and a new client's command is on the
+    // line within 15 s of a flood's end, the link's queue included. Far more than the few PCs that
+    // share one television need at once.
+    static constexpr int kMaxConnections = 64;
     // Qt's read buffer per connection; a full buffer makes TCP hold the sender back.
     static constexpr qint64 kReadBufferSize = 64 * 1024;
     // One read, one frame, at most this long: about a second on a 9600-baud line, so that the
@@ -125,6 +133,15 @@ protected:
     ~RelayFactory() = default;
 };
 
-// The module's one exported function: extern "C" RelayFactory *lgRelayFactory().
+// The version of this header, which the program and the module must share: a module built from
+// another one lays out its classes and callbacks another way. Raise it with every change here that
+// the two sides depend on (a class's members or virtual functions, a callback's arguments).
+inline constexpr int kRelayApiVersion = 1;
+
+// The module's two exported functions: extern "C" int lgRelayApiVersion(), which returns the
+// kRelayApiVersion it was built with, and extern "C" RelayFactory *lgRelayFactory(). The loader
+// calls the factory only when the versions match.
+inline constexpr char kRelayVersionSymbol[] = "lgRelayApiVersion";
+using RelayVersionFunction = int (*)();
 inline constexpr char kRelayFactorySymbol[] = "lgRelayFactory";
 using RelayFactoryFunction = RelayFactory *(*)();

@@ -44,6 +44,27 @@ RelayFactory *load(const QStringList &candidates, QString &error)
             error = library.errorString();
             continue;
         }
+        // A module of another version, left beside the program by an older or newer copy, would be
+        // called with another layout: it is refused before anything of it runs, and let go again,
+        // so that the file can be replaced (Windows keeps a loaded library's file open) and the
+        // next use of the relay finds the new one.
+        const auto version = reinterpret_cast<RelayVersionFunction>(library.resolve(kRelayVersionSymbol));
+        const QString place = QDir::toNativeSeparators(path);
+        if (!version) {
+            error = QStringLiteral("%1 states no relay module version; this program needs version %2")
+                        .arg(place)
+                        .arg(kRelayApiVersion);
+            library.unload();
+            continue;
+        }
+        if (const int found = version(); found != kRelayApiVersion) {
+            error = QStringLiteral("%1 is version %2 of the relay module; this program needs version %3")
+                        .arg(place)
+                        .arg(found)
+                        .arg(kRelayApiVersion);
+            library.unload();
+            continue;
+        }
         auto entry = reinterpret_cast<RelayFactoryFunction>(library.resolve(kRelayFactorySymbol));
         if (!entry) {
             error = library.errorString();
@@ -51,7 +72,7 @@ RelayFactory *load(const QStringList &candidates, QString &error)
         }
         if (RelayFactory *factory = entry())
             return factory;
-        error = QStringLiteral("%1 made no relay").arg(QDir::toNativeSeparators(path));
+        error = QStringLiteral("%1 made no relay").arg(place);
     }
     // A file that is there but does not load says more than the places where there is none. For a
     // missing file QLibrary's own text names the last of the variants it guessed, not our path.

@@ -88,6 +88,11 @@ public:
 
 } // namespace
 
+extern "C" Q_DECL_EXPORT int lgRelayApiVersion()
+{
+    return kRelayApiVersion;
+}
+
 extern "C" Q_DECL_EXPORT RelayFactory *lgRelayFactory()
 {
     static Factory factory;

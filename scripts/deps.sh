@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, and only those that are missing.
+#   scripts/deps.sh          building and testing with the system's compiler
+#   scripts/deps.sh clang    and clang with its sanitizer and fuzzer runtimes, for the thread
+#                            sanitizer's run (./test.sh --sanitize=thread) and scripts/fuzz.sh
 set -euo pipefail
 
 packages=(
@@ -12,5 +15,12 @@ packages=(
   lintian             # the package test's checks of the built package
   desktop-file-utils appstream man-db   # checks of the desktop entry, the metainfo, the manual page
 )
+
+for what in "$@"; do
+  case "$what" in
+    clang) packages+=(clang libclang-rt-14-dev) ;;
+    *) echo "deps.sh: unknown set '$what' (clang)" >&2; exit 2 ;;
+  esac
+done
 
 exec "$(dirname "$0")/install-packages.sh" "${packages[@]}"

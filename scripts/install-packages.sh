@@ -2,6 +2,7 @@
 # Installs those of the given Debian packages that are missing; nothing when all are there.
 #   scripts/install-packages.sh package...
 set -euo pipefail
+here="$(dirname "$0")"
 
 missing=()
 for p in "$@"; do
@@ -10,10 +11,9 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "Run as root, or install: ${missing[*]}" >&2; exit 1; }
-  sudo="sudo"
+if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+  echo "Run as root, or install: ${missing[*]}" >&2
+  exit 1
 fi
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"$here/as-root.sh" apt-get update -qq
+"$here/as-root.sh" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

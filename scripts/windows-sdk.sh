@@ -71,15 +71,17 @@ fi
 say "no prebuilt SDK in ${dists[*]}: building it from Debian's sources (one to two hours)"
 "$repo/scripts/windows-deps.sh" source >&2
 
-# apt-get source needs a deb-src line; add one beside each Debian "deb" source that lacks it.
+# apt-get source needs a deb-src line; add one beside each Debian "deb" source that lacks it. The
+# system's files are written as root, through sudo when this is not root (scripts/as-root.sh).
 if ! apt-get source --print-uris qt6-base >/dev/null 2>&1; then
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-      >/etc/apt/sources.list.d/lg-remote-deb-src.sources
+      | "$repo/scripts/as-root.sh" tee /etc/apt/sources.list.d/lg-remote-deb-src.sources >/dev/null
   else
-    grep -h '^deb ' /etc/apt/sources.list | sed -e 's/^deb /deb-src /' >/etc/apt/sources.list.d/lg-remote-deb-src.list
+    grep -h '^deb ' /etc/apt/sources.list | sed -e 's/^deb /deb-src /' \
+      | "$repo/scripts/as-root.sh" tee /etc/apt/sources.list.d/lg-remote-deb-src.list >/dev/null
   fi
-  apt-get update -qq
+  "$repo/scripts/as-root.sh" apt-get update -qq >&2
 fi
 
 src="$work/src"
@@ -93,6 +95,7 @@ jpegsrc="$(find "$src" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n1)"
 [ -n "$qtsrc" ] && [ -n "$jpegsrc" ] || { say "apt-get source gave no source folders"; exit 1; }
 
 toolchain="$repo/cmake/mingw64.cmake"   # without LG_WINDOWS_SDK it is exactly the SDK's own
+unset LG_WINDOWS_SDK
 prefix="$work/$name"
 
 (cd "$qtsrc" && patch -p1 <"$repo/scripts/windows-sdk/no-wintab.patch") >&2

@@ -40,7 +40,8 @@ QStringList presentSerialPorts(const PortRoots &)
         while (length > 0 && data[length - 1] == L'\0')
             --length;
         const QString port = QString::fromWCharArray(data.data(), length).trimmed();
-        if (!port.isEmpty() && !ports.contains(port))
+        // Port names ignore letter case: two drivers that register the same port list it once.
+        if (!port.isEmpty() && !ports.contains(port, Qt::CaseInsensitive))
             ports.append(port);
     }
     RegCloseKey(key);

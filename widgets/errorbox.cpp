@@ -1,10 +1,12 @@
 #include "widgets/errorbox.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace ErrorBox {
@@ -12,13 +14,23 @@ namespace {
 
 constexpr int kMaxListed = 10;
 
+// A dismissed callback and the object it belongs to.
+struct Dismissed
+{
+    quint64 id = 0;
+    QPointer<const QObject> context;
+    std::function<void()> callback;
+    QMetaObject::Connection contextGone;
+};
+
 struct State
 {
     Presenter presenter;
     bool open = false;
     QStringList pending;
     QPointer<QWidget> parent;
-    std::vector<std::function<void()>> dismissed;
+    std::vector<Dismissed> dismissed;
+    quint64 nextId = 1;
 };
 
 State &state()
@@ -60,8 +72,13 @@ void boxClosed()
         return;
     }
     s.open = false;
-    for (auto &callback : std::exchange(s.dismissed, {}))
-        callback();
+    for (Dismissed &entry : std::exchange(s.dismissed, {})) {
+        QObject::disconnect(entry.contextGone);
+        // A callback whose context went while it waited was dropped then; this is for one that goes
+        // under an earlier callback of the same round.
+        if (entry.context)
+            entry.callback();
+    }
 }
 
 void present(const QString &text)
@@ -75,8 +92,12 @@ void present(const QString &text)
     auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("LG"), text, QMessageBox::Ok, s.parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
-    // Also when the box goes with its parent rather than by its OK button.
-    QObject::connect(box, &QObject::destroyed, [] { boxClosed(); });
+    // Also when the box goes with its parent rather than by its OK button. Then the parent is in
+    // the middle of its destruction (its children go before it is marked gone), so the callbacks
+    // run from the event loop, once it is gone and theirs are dropped.
+    QObject::connect(box, &QObject::destroyed, [] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { boxClosed(); }, Qt::QueuedConnection);
+    });
     box->show();
 }
 
@@ -89,11 +110,25 @@ QString finalText(const QString &text)
     return text;
 }
 
-void show(const QString &text, QWidget *parent, std::function<void()> dismissed)
+void show(const QString &text, QWidget *parent, const QObject *context, std::function<void()> dismissed)
 {
     State &s = state();
-    if (dismissed)
-        s.dismissed.push_back(std::move(dismissed));
+    if (context && dismissed) {
+        const quint64 id = s.nextId++;
+        // Dropped as soon as its context goes, with whatever it holds.
+        const QMetaObject::Connection gone = QObject::connect(context, &QObject::destroyed, [id] {
+            auto &waiting = state().dismissed;
+            waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [id](const Dismissed &d) { return d.id == id; }),
+                          waiting.end());
+        });
+        s.dismissed.push_back(Dismissed{id, context, std::move(dismissed), gone});
+    }
+    show(text, parent);
+}
+
+void show(const QString &text, QWidget *parent)
+{
+    State &s = state();
     const QString message = finalText(text);
     if (s.open) {
         s.pending.append(message);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 // The application's one error box: title "LG", an error icon, an OK button, and the error's text
@@ -17,9 +18,12 @@ namespace ErrorBox {
 
 QString finalText(const QString &text);
 
-// Shows the box, or folds `text` into the next one while a box is open. `dismissed`, when given,
-// runs once the user has closed every box, this one included.
-void show(const QString &text, QWidget *parent = nullptr, std::function<void()> dismissed = {});
+// Shows the box, or folds `text` into the next one while a box is open.
+void show(const QString &text, QWidget *parent = nullptr);
+// The same, and `dismissed` runs once the user has closed every box, this one included. As with a
+// connection, the callback belongs to `context`: when `context` is destroyed first (a window that
+// goes away while its box is open), the callback is dropped and never runs.
+void show(const QString &text, QWidget *parent, const QObject *context, std::function<void()> dismissed);
 
 // True while a box is on the screen.
 bool isOpen();

@@ -1,6 +1,7 @@
 #include "widgets/listedcombobox.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
 
 #include <algorithm>
 
@@ -9,6 +10,10 @@ ListedComboBox::ListedComboBox(QWidget *parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    // Qt's own completer ignores letter case, and so does the combo box then when the editing
+    // ends: it swaps the typed text for an entry that differs in case only ("Com10" became the
+    // system's "COM10" without the user picking it). Only a pick changes the text.
+    completer()->setCaseSensitivity(Qt::CaseSensitive);
 }
 
 void ListedComboBox::setFixedItems(const QStringList &items)
@@ -25,8 +30,10 @@ void ListedComboBox::showPopup()
     const QString text = currentText();
     QStringList items = m_fixed;
     if (m_provider) {
+        // Names that differ in letter case only name the same thing to the user ("Com1" and the
+        // system's "COM1"): the first spelling is listed, once.
         for (const QString &found : m_provider()) {
-            if (!items.contains(found))
+            if (!items.contains(found, Qt::CaseInsensitive))
                 items.append(found);
         }
     }

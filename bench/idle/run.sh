@@ -19,7 +19,7 @@ instances=${2:-3}
 build=${LG_BUILD_DIR:-$root/build}
 settle=5
 "$root/scripts/install-packages.sh" xvfb socat
-cmake -S "$root" -B "$build" -G Ninja >/dev/null
+(cd "$root" && cmake --preset linux -B "$build" >/dev/null)
 cmake --build "$build" --target lg-remote bench_idle_window >/dev/null
 
 work=$(mktemp -d)

@@ -4,6 +4,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 "$root/scripts/install-packages.sh" socat
-cmake -S "$root" -B "$root/build" -G Ninja -DLG_BUILD_BENCH=ON -DLG_BUILD_TESTS=ON >/dev/null
-cmake --build "$root/build" --target bench_networkport >/dev/null
+(cd "$root" && cmake --preset linux >/dev/null && cmake --build --preset linux --target bench_networkport >/dev/null)
 "$root/build/bench/bench_networkport" "${1:-200}"

@@ -4,14 +4,20 @@
 //     `socat TCP-LISTEN:<port>,reuseaddr,fork FILE:<pty slave>,raw`, measured alternately the same way;
 //  2. burst: many clients, each sending one 7-byte command, against the pace of the line
 //     (frame + 50 ms pause); every frame checked, peak memory growth sampled;
-//  3. slow senders: 200 connections sending one byte a second while one more client sends a
-//     command every two seconds: that client's latency to its frame's carriage return on the pty,
-//     against one frame per active connection plus one second, and the peak memory growth;
-//  4. hostile peers, peak memory growth each: 2,000 idle connections; 1,000 connections sending a
-//     byte every 0.4 s; one client sending 50 MB as fast as it can.
+//  3. slow senders: as many connections as the server holds, less one for each of the client's
+//     commands, each sending one byte a second, while one more client sends a command every two
+//     seconds: that client's latency to its frame's carriage return on the pty, against one frame
+//     per active connection plus one second, and the peak memory growth;
+//  4. hostile peers, peak memory growth each: 2,000 idle connections begun at once; 1,000
+//     connections begun at once, each sending a byte every 0.4 s once it stands; one client sending
+//     50 MB as fast as it can;
+//  5. a flood of short connections: another process (this program, started with --flood) opens
+//     1,000 connections a second for 15 s, each sending its own 7-byte command and closing; the
+//     server's peak memory growth and descriptors, its CPU time per frame written, every frame
+//     checked, and how long a new client's command takes to reach the line once the flood stops.
 // All traffic is on 127.0.0.1; the window's serial port is a pseudo-terminal.
 //
-//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_relay [runs=100] [burst clients=500] [sections=1234]
+//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_relay [runs=100] [burst clients=500] [sections=12345]
 #include "windowfixture.h"
 #include "../stats.h"
 #include "loopback.h"
@@ -26,6 +32,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -33,11 +40,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <set>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
@@ -124,6 +135,103 @@ double relayOnce(quint16 port, int master, const QByteArray &text, double &frame
     return -1;
 }
 
+// The flood's own text for attempt `n`: seven bytes, like a command, and unique, so that a frame
+// mixed from two connections or cut short would show.
+QByteArray floodText(int n)
+{
+    return QByteArray("f") + QByteArray::number(n).rightJustified(6, '0');
+}
+
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// The flooding process: `rate` connection attempts a second for `seconds`, each a non-blocking
+// connect() that sends its text as soon as the connection stands and closes. An attempt that has
+// not connected when the flood ends is abandoned (closed); the kernel stops retrying it. Prints
+// "attempts sent failed abandoned" on its standard output.
+int runFlooder(quint16 port, int rate, int seconds)
+{
+    raiseDescriptorLimit();
+    const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    std::map<int, int> pending; // descriptor -> attempt
+    int attempts = 0, sent = 0, failed = 0;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::seconds(seconds);
+    epoll_event events[256];
+    for (auto now = Clock::now(); now < end; now = Clock::now()) {
+        const long due = static_cast<long>(ms(now - start) * rate / 1000.0);
+        while (attempts < due) {
+            const int fd = connectTo(port, Connect::NoWait);
+            if (fd < 0) {
+                ++failed;
+                ++attempts;
+                continue;
+            }
+            epoll_event e{};
+            e.events = EPOLLOUT;
+            e.data.fd = fd;
+            ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &e);
+            pending.emplace(fd, attempts++);
+        }
+        const int n = ::epoll_wait(epoll, events, 256, 1);
+        for (int i = 0; i < n; ++i) {
+            const int fd = events[i].data.fd;
+            int error = 0;
+            socklen_t length = sizeof error;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            const QByteArray text = floodText(pending[fd]);
+            if (error == 0 && sendAll(fd, text.constData(), static_cast<size_t>(text.size())))
+                ++sent;
+            else
+                ++failed;
+            ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
+            ::close(fd);
+            pending.erase(fd);
+        }
+    }
+    for (const auto &[fd, attempt] : pending)
+        ::close(fd);
+    std::printf("%d %d %d %zu\n", attempts, sent, failed, pending.size());
+    return 0;
+}
+
+// Open descriptors of this process, the one that lists them left out.
+int descriptorCount()
+{
+    DIR *dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int count = 0;
+    while (const dirent *entry = ::readdir(dir))
+        count += entry->d_name[0] != '.';
+    ::closedir(dir);
+    return count - 1;
+}
+
+// CPU time of this process so far, every thread, user and system.
+double cpuMs()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+// CPU time of the calling thread so far.
+double threadCpuMs()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
 // Runs `work` on a thread while the main thread serves the event loop, until the work is done.
 void whileServing(QApplication &app, const std::function<void()> &work)
 {
@@ -139,16 +247,17 @@ void whileServing(QApplication &app, const std::function<void()> &work)
 
 int main(int argc, char **argv)
 {
+    // The flood runs in a process of its own, so that its sockets count neither in the server's
+    // descriptors nor in its memory.
+    if (argc == 5 && std::strcmp(argv[1], "--flood") == 0)
+        return runFlooder(static_cast<quint16>(atoi(argv[2])), atoi(argv[3]), atoi(argv[4]));
+
     QApplication app(argc, argv);
-    const QByteArray sections = argc > 3 ? QByteArray(argv[3]) : QByteArray("1234");
+    const QByteArray sections = argc > 3 ? QByteArray(argv[3]) : QByteArray("12345");
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
     const int burst = argc > 2 ? std::max(1, atoi(argv[2])) : 500;
 
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
+    raiseDescriptorLimit();
 
     // Our server: the window as the program builds it, on a free port, "Server" clicked.
     const quint16 ourPort = freePort();
@@ -346,10 +455,14 @@ int main(int argc, char **argv)
             , m_thread([this] { run(); })
         {
         }
-        ~Television()
+        ~Television() { finish(); }
+        // Stops reading; returns the processor time the reading took.
+        double finish()
         {
             stop = true;
-            m_thread.join();
+            if (m_thread.joinable())
+                m_thread.join();
+            return m_cpuMs;
         }
         std::vector<std::pair<QByteArray, Clock::time_point>> frames()
         {
@@ -362,6 +475,7 @@ int main(int argc, char **argv)
     private:
         void run()
         {
+            const double cpuBefore = threadCpuMs();
             QByteArray partial;
             char buffer[65536];
             while (!stop) {
@@ -380,8 +494,10 @@ int main(int argc, char **argv)
                     }
                 }
             }
+            m_cpuMs = threadCpuMs() - cpuBefore;
         }
         int m_master;
+        double m_cpuMs = 0;
         std::vector<std::pair<QByteArray, Clock::time_point>> m_frames;
         std::thread m_thread;
     };
@@ -415,8 +531,10 @@ int main(int argc, char **argv)
 
     if (sections.contains('3')) {
         settle();
-        constexpr int kSlow = 200;
+        // The server holds the slow connections and every command of the client at once: past its
+        // bound a command would wait for one of them to go.
         constexpr int kCommands = 10;
+        constexpr int kSlow = RelayServerApi::kMaxConnections - kCommands;
         std::vector<double> waits;
         long growth = 0;
         whileServing(app, [&] {
@@ -501,13 +619,13 @@ int main(int argc, char **argv)
             idle = peakGrowth([&] {
                 std::vector<int> fds;
                 for (int i = 0; i < 2000; ++i)
-                    fds.push_back(connectBlocking(ourPort));
+                    fds.push_back(connectTo(ourPort, Connect::NoWait));
                 std::this_thread::sleep_for(std::chrono::seconds(3));
                 for (int fd : fds)
                     ::close(fd);
             });
         });
-        std::printf("2,000 idle connections: peak memory growth %.2f MiB\n", idle / 1024.0);
+        std::printf("2,000 idle connections begun at once: peak memory growth %.2f MiB\n", idle / 1024.0);
 
         settle();
         long slowGrowth = 0;
@@ -520,7 +638,7 @@ int main(int argc, char **argv)
                     senders.emplace_back([&, t] {
                         std::vector<int> fds;
                         for (int i = t; i < 1000; i += 4)
-                            fds.push_back(connectBlocking(ourPort));
+                            fds.push_back(connectTo(ourPort, Connect::NoWait));
                         const auto end = Clock::now() + std::chrono::seconds(20);
                         while (Clock::now() < end) {
                             for (int fd : fds)
@@ -536,7 +654,7 @@ int main(int argc, char **argv)
                     t.join();
             });
         });
-        std::printf("1,000 connections sending a byte every 0.4 s for 20 s: peak memory growth %.2f MiB\n",
+        std::printf("1,000 connections begun at once, sending a byte every 0.4 s for 20 s: peak memory growth %.2f MiB\n",
                     slowGrowth / 1024.0);
 
         settle();
@@ -560,6 +678,123 @@ int main(int argc, char **argv)
             });
         });
         std::printf("one client sending 50 MB as fast as it can, for 15 s: peak memory growth %.2f MiB\n", bulk / 1024.0);
+    }
+    // ---- 5. A flood of short connections --------------------------------------------------------
+    if (sections.contains('5')) {
+        settle();
+        constexpr int kRate = 1000;
+        constexpr int kSeconds = 15;
+        // How long the new client is waited for once the flood has stopped.
+        constexpr int kNewcomerWait = 60;
+        const QByteArray newcomer("mc 1 41");
+        const QByteArray floodCommand = QFile::encodeName(QCoreApplication::applicationFilePath()) + " --flood "
+            + QByteArray::number(ourPort) + ' ' + QByteArray::number(kRate) + ' ' + QByteArray::number(kSeconds);
+        const qsizetype errorsBefore = fixture.errors.size();
+        // The server's connections, sampled on the thread that owns them.
+        int heldPeak = 0;
+        QTimer held;
+        QObject::connect(
+            &held, &QTimer::timeout, &app, [&] { heldPeak = std::max(heldPeak, relayServer(w)->connectionCount()); });
+        held.start(50);
+
+        const long rssBefore = rssKiB();
+        const int fdBefore = descriptorCount();
+        std::atomic<long> rssPeak{rssBefore};
+        std::atomic<int> fdPeak{fdBefore};
+        std::atomic<double> watchersCpu{0};
+        int attempts = 0, sent = 0, failed = 0, abandoned = 0;
+        double newcomerMs = -1, serverCpu = 0;
+        std::vector<std::pair<QByteArray, Clock::time_point>> frames;
+        Clock::time_point floodStart, floodEnd;
+        whileServing(app, [&] {
+            std::atomic<bool> done{false};
+            // What the benchmark's own threads spend is not the server's: each counts its own.
+            std::thread sampler([&] {
+                const double before = threadCpuMs();
+                while (!done) {
+                    rssPeak = std::max(rssPeak.load(), rssKiB());
+                    fdPeak = std::max(fdPeak.load(), descriptorCount());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                watchersCpu = watchersCpu + threadCpuMs() - before;
+            });
+            const double cpuBefore = cpuMs();
+            const double ownBefore = threadCpuMs();
+            {
+                Television tv(fixture.pty.masterFd());
+                floodStart = Clock::now();
+                if (FILE *flooder = ::popen(floodCommand.constData(), "r")) {
+                    if (std::fscanf(flooder, "%d %d %d %d", &attempts, &sent, &failed, &abandoned) != 4)
+                        std::fprintf(stderr, "the flooding process said nothing\n");
+                    ::pclose(flooder);
+                }
+                floodEnd = Clock::now();
+                const auto deadline = floodEnd + std::chrono::seconds(kNewcomerWait);
+                const int fd = connectTo(ourPort, Connect::NoWait);
+                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+                const bool connected = fd >= 0 && Loopback::waitConnected(fd, wait);
+                if (connected)
+                    sendAll(fd, newcomer.constData(), static_cast<size_t>(newcomer.size()));
+                if (fd >= 0)
+                    ::close(fd);
+                if (connected) {
+                    while (Clock::now() < deadline) {
+                        const auto seen = tv.frames();
+                        const auto it = std::find_if(
+                            seen.begin(), seen.end(), [&](const auto &f) { return f.first == newcomer; });
+                        if (it != seen.end()) {
+                            newcomerMs = ms(it->second - floodEnd);
+                            break;
+                        }
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    }
+                }
+                frames = tv.frames();
+                watchersCpu = watchersCpu + tv.finish();
+            }
+            done = true;
+            sampler.join();
+            serverCpu = cpuMs() - cpuBefore - watchersCpu - (threadCpuMs() - ownBefore);
+        });
+        held.stop();
+        // The flood's leftovers are not waited for.
+        relayServer(w)->close();
+
+        int intact = 0, duplicated = 0, broken = 0;
+        QByteArrayList brokenTexts;
+        std::set<QByteArray> seenTexts;
+        for (const auto &[text, at] : frames) {
+            const bool floodFrame = text.size() == 7 && text.startsWith('f') && text.mid(1).toInt() < attempts;
+            if (!floodFrame && text != newcomer) {
+                ++broken;
+                brokenTexts.append(text.toPercentEncoding());
+            } else if (!seenTexts.insert(text).second)
+                ++duplicated;
+            else
+                ++intact;
+        }
+        const long growth = rssPeak - rssBefore;
+        std::printf("flood: %d connections a second for %d s (%d attempts: %d sent their command, %d failed, "
+                    "%d not connected when the flood ended)\n",
+            kRate, kSeconds, attempts, sent, failed, abandoned);
+        std::printf("  connections held by the server at most %d; descriptors at most %d (before %d; goal < 1024)\n",
+            heldPeak, fdPeak.load(), fdBefore);
+        std::printf("  peak memory growth %.2f MiB (goal < 20 MiB)\n", growth / 1024.0);
+        std::printf("  frames on the line by the end %zu: intact %d, twice %d, mixed or cut %d\n", frames.size(),
+            intact, duplicated, broken);
+        if (broken > 0)
+            std::printf("  mixed or cut: %s\n", brokenTexts.join(' ').left(400).constData());
+        std::printf("  server CPU %.0f ms for %zu frames: %.3f ms a frame (goal <= 1 ms)\n", serverCpu, frames.size(),
+            frames.empty() ? 0.0 : serverCpu / frames.size());
+        if (newcomerMs >= 0)
+            std::printf("  a new client's command on the line %.0f ms after the flood stopped (goal <= 15000 ms)\n",
+                newcomerMs);
+        else
+            std::printf("  a new client's command NOT on the line within %d s after the flood stopped (goal 15 s)\n",
+                kNewcomerWait);
+        std::printf("  error boxes during the flood %lld: %s\n",
+            static_cast<long long>(fixture.errors.size() - errorsBefore),
+            qPrintable(fixture.errors.mid(errorsBefore).join(QStringLiteral(" | "))));
     }
     std::printf("error boxes %lld\n", static_cast<long long>(fixture.errors.size()));
     return 0;

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Relay latency beside socat, and a burst of clients; all traffic on 127.0.0.1.
-#   bench/relay/run.sh [runs=100] [burst clients=500] [sections=1234]
+#   bench/relay/run.sh [runs=100] [burst clients=500] [sections=12345]
 # Sections: 1 latency beside socat (always), 2 burst, 3 slow senders and one more client, 4 memory
-# with hostile peers.
+# with hostile peers, 5 a flood of short connections.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 "$root/scripts/install-packages.sh" socat
-cmake -S "$root" -B "$root/build" -G Ninja -DLG_BUILD_BENCH=ON -DLG_BUILD_TESTS=ON >/dev/null
-cmake --build "$root/build" --target bench_relay >/dev/null
-QT_QPA_PLATFORM=offscreen "$root/build/bench/bench_relay" "${1:-100}" "${2:-500}" "${3:-1234}"
+(cd "$root" && cmake --preset linux >/dev/null && cmake --build --preset linux --target bench_relay >/dev/null)
+QT_QPA_PLATFORM=offscreen "$root/build/bench/bench_relay" "${1:-100}" "${2:-500}" "${3:-12345}"

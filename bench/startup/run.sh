@@ -8,8 +8,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-21}
 other=${2:-}
 "$root/scripts/install-packages.sh" xvfb
-cmake -S "$root" -B "$root/build" -G Ninja -DLG_BUILD_BENCH=ON >/dev/null
-cmake --build "$root/build" --target lg-remote bench_minimal_window bench_startup >/dev/null
+(cd "$root" && cmake --preset linux >/dev/null && cmake --build --preset linux --target lg-remote bench_minimal_window bench_startup >/dev/null)
 
 # The program runs from a private folder with its own Tv.ini, so no real serial port is opened
 # and the user's settings are not touched. The relay module lies beside it, as installed; it is not

@@ -359,14 +359,26 @@ void TestRelay::moduleBesideTheProgramIsFound()
 
 void TestRelay::unavailableModule_data()
 {
-    QTest::addColumn<QByteArray>("contents"); // null: no file at all
-    QTest::newRow("no such file") << QByteArray();
-    QTest::newRow("not a library") << QByteArray("not a shared object\n");
+    QTest::addColumn<QByteArray>("contents"); // null: no file at all, or `built` copied there
+    QTest::addColumn<QString>("built");       // a module of this build's tests put in its place
+    QTest::addColumn<QString>("reason");      // what the box says after the path, when it is ours
+    QTest::newRow("no such file") << QByteArray() << QString() << QString();
+    QTest::newRow("not a library") << QByteArray("not a shared object\n") << QString() << QString();
+    QTest::newRow("another version")
+        << QByteArray() << QStringLiteral(LG_OTHER_VERSION_MODULE)
+        << QStringLiteral(" is version %1 of the relay module; this program needs version %2.")
+               .arg(kRelayApiVersion + 1)
+               .arg(kRelayApiVersion);
+    QTest::newRow("from before versions")
+        << QByteArray() << QStringLiteral(LG_UNVERSIONED_MODULE)
+        << QStringLiteral(" states no relay module version; this program needs version %1.").arg(kRelayApiVersion);
 }
 
 void TestRelay::unavailableModule()
 {
     QFETCH(QByteArray, contents);
+    QFETCH(QString, built);
+    QFETCH(QString, reason);
     const quint16 port = freePort();
     WindowFixture f({}, port);
     f.relayModule = QDir(f.dir()).filePath(QStringLiteral("liblg-relay.so"));
@@ -375,6 +387,8 @@ void TestRelay::unavailableModule()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(contents);
     }
+    if (!built.isEmpty())
+        QVERIFY(QFile::copy(built, f.relayModule));
     MainWindow &w = f.create();
     tickNetwork(w);
     const QString prefix = QStringLiteral("The network relay is not available: ");
@@ -384,6 +398,8 @@ void TestRelay::unavailableModule()
     QCOMPARE(f.errors.size(), 1);
     QVERIFY2(f.errors[0].startsWith(prefix) && f.errors[0].contains(QDir::toNativeSeparators(f.relayModule)),
              qPrintable(f.errors[0]));
+    if (!reason.isEmpty())
+        QCOMPARE(f.errors[0], prefix + QDir::toNativeSeparators(f.relayModule) + reason);
     QVERIFY(!serverRadio(w)->isChecked());
     QVERIFY(!clientRadio(w)->isChecked());
     QVERIFY(!relayServer(w));
@@ -642,7 +658,8 @@ void TestRelay::resetBurstShowsOneBoxAtATime()
     MainWindow &w = f.create();
     tickNetwork(w);
     serverRadio(w)->click();
-    constexpr int kClients = 100;
+    // As many as the server holds at once.
+    constexpr int kClients = RelayServerApi::kMaxConnections;
     QList<int> fds;
     for (int i = 0; i < kClients; ++i)
         fds.append(connectTo(port));
@@ -668,7 +685,7 @@ void TestRelay::resetBurstShowsOneBoxAtATime()
     QCOMPARE(boxes().size(), 1); // never stacked
     boxes().at(0)->accept();
     QTRY_COMPARE(boxes().size(), 1);
-    QCOMPARE(boxes().at(0)->text(), QStringLiteral("Asynchronous socket error 10054. (99 times)"));
+    QCOMPARE(boxes().at(0)->text(), QStringLiteral("Asynchronous socket error 10054. (%1 times)").arg(kClients - 1));
     boxes().at(0)->accept();
     QTRY_COMPARE(boxes().size(), 0);
     QTest::qWait(100);

@@ -349,6 +349,33 @@ private slots:
         QVERIFY(f.iniContents().contains("CB1=/dev/ttyACM0\r\n"));
     }
 
+    // The system spells its ports in capitals; the user typed their own spelling. Opening the list
+    // and leaving the field picks nothing, so the text stays as typed and is what is saved; a port
+    // that the fixed list already names, in any letter case, is listed once.
+    void typedPortStaysAsTypedWhenTheListOpens()
+    {
+        WindowFixture f;
+        f.presentPorts = [] { return QStringList{QStringLiteral("COM1"), QStringLiteral("COM10")}; };
+        MainWindow &w = f.create();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        pages(w)->setActivePage(setupPage(w));
+        QComboBox *combo = portCombo(w);
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), QStringLiteral("Com10"));
+        combo->showPopup();
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        QCOMPARE(items, QStringList({"Com1", "Com2", "Com3", "Com4", "Com5", "Com6", "Com7", "Com8", "COM10"}));
+        combo->hidePopup();
+        // Leaving the field ends the editing, as Return does.
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        QCOMPARE(combo->currentText(), QStringLiteral("Com10"));
+        QVERIFY(f.closeWindow());
+        QVERIFY(f.iniContents().contains("CB1=Com10\r\n"));
+    }
+
     // Neither place can be written: the box, once, and the window still closes.
     void unwritableSettingsAreReportedAndTheWindowStillCloses()
     {

@@ -5,6 +5,7 @@
 #include "testplatform.h"
 
 #include <QtTest>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -94,7 +95,11 @@ struct Rig
         : server(freePort(), [this] { return link.queuedLineTime; })
         , link(server)
     {
+        QObject::connect(
+            &heldWatch, &QTimer::timeout, &server, [this] { maxHeld = std::max(maxHeld, server.connectionCount()); });
+        heldWatch.start(1);
         QObject::connect(&server, &RelayServer::clientRead, &server, [this](QTcpSocket *connection) {
+            maxHeld = std::max(maxHeld, server.connectionCount());
             maxWaiting = std::max(maxWaiting, connection->bytesAvailable());
             link.send(connection->read(RelayServer::kMaxFrame));
             maxQueued = std::max(maxQueued, link.queuedLineTime);
@@ -108,6 +113,8 @@ struct Rig
     QByteArray &line = link.line;
     QList<QByteArray> &frames = link.frames;
     QStringList errors;
+    QTimer heldWatch;
+    int maxHeld = 0;
     qint64 maxWaiting = 0;
     std::chrono::microseconds maxQueued{0};
     bool heldBack = false;
@@ -126,11 +133,15 @@ private slots:
     void resetIsReportedAndOrderlyCloseIsNot();
     void halfClosedAndSilentConnectionsDoNotHoldUpOthers();
     void floodIsHeldBackAndLosesNothing();
-    void thousandConnectionsAtOnce();
+    void connectionsPastTheBoundWaitUntilOneGoes();
+    void thousandConnectionsInABurst();
+    void acceptFailureIsReportedOnceAndTriedAgainLater();
     void busySendersTakeTurnsWithANewClient();
     void manySmallReadsAreHeldBackByTheirLineTime();
     void closeEndsEveryConnection();
     void closeWhileAFrameIsOnTheLine();
+    void readMayEndTheServer_data();
+    void readMayEndTheServer();
     void openTwiceKeepsConnections();
     void portTakenGivesBindError();
 };
@@ -280,51 +291,154 @@ void TestRelayServer::floodIsHeldBackAndLosesNothing()
     QVERIFY(rig.errors.isEmpty());
 }
 
-void TestRelayServer::thousandConnectionsAtOnce()
+namespace {
+
+QByteArray clientText(int i)
+{
+    return QByteArray("c") + QByteArray::number(i).rightJustified(4, '0');
+}
+
+// Each client's text exactly once, whatever the order.
+bool eachTextOnce(QList<QByteArray> frames, int clients)
+{
+    if (frames.size() != clients)
+        return false;
+    std::sort(frames.begin(), frames.end());
+    for (int i = 0; i < clients; ++i) {
+        if (frames[i] != clientText(i))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Past its bound the server takes no more connections: the others wait, connected, in the kernel's
+// backlog, their bytes unread, until a held connection goes.
+void TestRelayServer::connectionsPastTheBoundWaitUntilOneGoes()
+{
+    Rig rig;
+    QVERIFY(rig.server.open());
+    constexpr int kHeld = RelayServer::kMaxConnections;
+    constexpr int kClients = kHeld + RelayServer::kBacklog / 2;
+    QList<int> fds;
+    for (int i = 0; i < kClients; ++i)
+        fds.append(connectTo(rig.server.port(), Connect::NoWait));
+    for (int fd : fds)
+        QVERIFY(Loopback::waitConnected(fd, std::chrono::seconds(5)));
+    for (int i = 0; i < kClients; ++i)
+        QVERIFY(sendAll(fds[i], clientText(i)));
+    QVERIFY(waitFor([&] { return rig.frames.size() >= kHeld; }, 20000));
+    // A moment for a server that takes more than it should to show it.
+    QTest::qWait(200);
+    QCOMPARE(rig.server.connectionCount(), kHeld);
+    QCOMPARE(rig.frames.size(), kHeld);
+
+    for (int fd : fds)
+        orderlyClose(fd);
+    QVERIFY(waitFor([&] { return rig.frames.size() >= kClients && rig.server.connectionCount() == 0; }, 20000));
+    QVERIFY(eachTextOnce(rig.frames, kClients));
+    QCOMPARE(rig.maxHeld, kHeld);
+    QVERIFY(rig.errors.isEmpty());
+}
+
+// A thousand clients, as many at a time as the server and the kernel's backlog hold together: more
+// than the server holds, so that some wait in the backlog for their turn. (Far past the backlog,
+// Linux answers with SYN cookies, and a connection that its client believes standing can be lost
+// when the backlog is still full: no server can help that.)
+void TestRelayServer::thousandConnectionsInABurst()
 {
     Rig rig;
     QVERIFY(rig.server.open());
     constexpr int kClients = 1000;
-    // All connections are open together, then all send at once and close.
-    std::atomic<int> opened{0};
-    std::atomic<bool> go{false};
+    constexpr int kAtOnce = RelayServer::kMaxConnections + RelayServer::kBacklog;
     std::atomic<int> delivered{0};
-    // Several openers side by side: a connection request that the kernel drops waits a second for
-    // its retry, and the others go on meanwhile.
-    constexpr int kOpeners = 10;
-    std::vector<std::thread> openers;
-    for (int t = 0; t < kOpeners; ++t) {
-        openers.emplace_back([&, t] {
-            QList<int> fds;
-            for (int i = t; i < kClients; i += kOpeners) {
-                fds.append(connectTo(rig.server.port(), Connect::Blocking));
-                ++opened;
-            }
-            while (!go)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            int n = 0;
-            for (int i = t; i < kClients; i += kOpeners, ++n) {
-                const QByteArray text = QByteArray("c") + QByteArray::number(i).rightJustified(4, '0');
-                if (fds[n] >= 0 && sendAll(fds[n], text))
+    // A client's part ends when the server has written its frame: until then its connection may
+    // still wait in the backlog, whatever the client did with it.
+    std::atomic<int> written{0};
+    rig.link.onFrameWritten = [&] { ++written; };
+    std::thread clients([&] {
+        std::vector<int> fds(kClients, -1);
+        int begun = 0, done = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+        while (done < kClients && std::chrono::steady_clock::now() < deadline) {
+            for (; begun < kClients && begun - written < kAtOnce; ++begun)
+                fds[begun] = connectTo(rig.server.port(), Connect::NoWait);
+            for (int i = 0; i < begun; ++i) {
+                if (fds[i] < 0 || !Loopback::waitConnected(fds[i], std::chrono::milliseconds(0)))
+                    continue;
+                if (sendAll(fds[i], clientText(i)))
                     ++delivered;
+                orderlyClose(fds[i]);
+                fds[i] = -1;
+                ++done;
             }
-            for (int fd : fds)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (int fd : fds) {
+            if (fd >= 0)
                 orderlyClose(fd);
-        });
-    }
-    QVERIFY(waitFor([&] { return opened == kClients && rig.server.connectionCount() == kClients; }, 120000));
-    go = true;
-    QVERIFY(waitFor([&] { return rig.frames.size() >= kClients && rig.server.connectionCount() == 0; }, 120000));
-    for (std::thread &t : openers)
-        t.join();
+        }
+    });
+    const bool served
+        = waitFor([&] { return rig.frames.size() >= kClients && rig.server.connectionCount() == 0; }, 120000);
+    clients.join();
+    QVERIFY2(
+        served, qPrintable(QStringLiteral("frames %1, delivered %2").arg(rig.frames.size()).arg(delivered.load())));
     QCOMPARE(delivered.load(), kClients);
-
-    QList<QByteArray> frames = rig.frames;
-    QCOMPARE(frames.size(), kClients);
-    std::sort(frames.begin(), frames.end());
-    for (int i = 0; i < kClients; ++i)
-        QCOMPARE(frames[i], QByteArray("c") + QByteArray::number(i).rightJustified(4, '0'));
+    QVERIFY(eachTextOnce(rig.frames, kClients));
+    QVERIFY2(rig.maxHeld <= RelayServer::kMaxConnections, QByteArray::number(rig.maxHeld));
     QVERIFY(rig.errors.isEmpty());
+}
+
+// A failing accept is said once, and tried again after a pause: never at once and over again while
+// the connection waits. The clients that waited are served once the shortage is over.
+void TestRelayServer::acceptFailureIsReportedOnceAndTriedAgainLater()
+{
+    Rig rig;
+    QVERIFY(rig.server.open());
+    constexpr int kHeld = 10;
+    constexpr int kWaiting = 40;
+    QList<int> held;
+    for (int i = 0; i < kHeld; ++i)
+        held.append(connectTo(rig.server.port()));
+    QTRY_COMPARE(rig.server.connectionCount(), kHeld);
+    // The waiting clients stand in the backlog before the process runs out: the server has not been
+    // back to its event loop since.
+    QList<int> waiting;
+    for (int i = 0; i < kWaiting; ++i)
+        waiting.append(connectTo(rig.server.port(), Connect::NoWait));
+    {
+        TestPlatform::DescriptorShortage shortage;
+        if (!shortage.isValid())
+            QSKIP("this system has no descriptor limit to run out of");
+        for (int i = 0; i < kWaiting; ++i) {
+            QVERIFY(Loopback::waitConnected(waiting[i], std::chrono::seconds(5)));
+            QVERIFY(sendAll(waiting[i], clientText(kHeld + i)));
+        }
+        QTRY_COMPARE(rig.errors.size(), 1);
+        QCOMPARE(rig.errors.first(), QStringLiteral("Asynchronous socket error 10024"));
+        // While the shortage lasts the thread is idle between its tries: a server that tried again
+        // at once would keep it busy all the time.
+        const auto cpuBefore = TestPlatform::processCpuTime();
+        QTest::qWait(500);
+        const auto busy = TestPlatform::processCpuTime() - cpuBefore;
+        QVERIFY2(busy < std::chrono::milliseconds(250), QByteArray::number(qint64(busy.count())));
+        // Held connections go one after another while the shortage lasts; each gives back a
+        // descriptor or two, which the next accepts use up again.
+        for (int i = 0; i < kHeld; ++i) {
+            QVERIFY(sendAll(held[i], clientText(i)));
+            orderlyClose(held[i]);
+            QVERIFY(waitFor([&] { return rig.frames.size() > i; }, 5000));
+        }
+        QCOMPARE(rig.errors.size(), 1);
+    }
+    for (int fd : waiting)
+        orderlyClose(fd);
+    QVERIFY(waitFor([&] { return rig.frames.size() >= kHeld + kWaiting && rig.server.connectionCount() == 0; },
+        10000 + int(RelayServer::kAcceptRetryLongest.count())));
+    QVERIFY(eachTextOnce(rig.frames, kHeld + kWaiting));
+    QCOMPARE(rig.errors.size(), 1);
 }
 
 // However much the others send, a new client's command waits for at most one frame of each of
@@ -368,10 +482,12 @@ void TestRelayServer::manySmallReadsAreHeldBackByTheirLineTime()
 {
     Rig rig;
     QVERIFY(rig.server.open());
+    // As many as the server holds: past that, the others would wait for one of these to go.
+    constexpr int kSenders = RelayServer::kMaxConnections;
     QList<int> fds;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < kSenders; ++i)
         fds.append(connectTo(rig.server.port()));
-    QVERIFY(waitFor([&] { return rig.server.connectionCount() == 200; }, 20000));
+    QVERIFY(waitFor([&] { return rig.server.connectionCount() == kSenders; }, 20000));
     for (int round = 0; round < 3; ++round) {
         for (int fd : fds)
             QVERIFY(sendAll(fd, "x"));
@@ -380,7 +496,7 @@ void TestRelayServer::manySmallReadsAreHeldBackByTheirLineTime()
     for (int fd : fds)
         orderlyClose(fd);
     QVERIFY(waitFor([&] { return rig.server.connectionCount() == 0 && rig.link.isIdle(); }, 30000));
-    QCOMPARE(rig.line.count('x'), 600);
+    QCOMPARE(rig.line.count('x'), 3 * kSenders);
     QVERIFY(rig.heldBack);
     // About twenty one-byte frames fill a second of line time; the queue never held more.
     QVERIFY2(rig.maxQueued <= RelayServer::kLineTimeBound + FakeLine::lineTime(RelayServer::kMaxFrame),
@@ -434,6 +550,54 @@ void TestRelayServer::closeWhileAFrameIsOnTheLine()
     QVERIFY(sendAll(b, "again"));
     orderlyClose(b);
     QTRY_VERIFY(rig.line.endsWith("\ragain\r"));
+}
+
+void TestRelayServer::readMayEndTheServer_data()
+{
+    QTest::addColumn<bool>("deletes");
+    QTest::newRow("closes it") << false;
+    QTest::newRow("deletes it") << true;
+}
+
+// The receiver of a read is outside code: it may close the server, or delete it, before it returns,
+// while other connections wait for their turn in the same round.
+void TestRelayServer::readMayEndTheServer()
+{
+    QFETCH(bool, deletes);
+    auto *server = new RelayServer(freePort(), [] { return std::chrono::microseconds(0); });
+    const QPointer<RelayServer> alive(server);
+    QList<QByteArray> reads;
+    QObject::connect(server, &RelayServer::clientRead, server, [&](QTcpSocket *connection) {
+        reads.append(connection->read(RelayServer::kMaxFrame));
+        if (deletes)
+            delete server;
+        else
+            server->close();
+    });
+    QVERIFY(server->open());
+    QList<int> fds;
+    for (int i = 0; i < 3; ++i)
+        fds.append(connectTo(server->port()));
+    QTRY_COMPARE(server->connectionCount(), 3);
+    // Bytes and the end on every connection, so that all three are ready in one round.
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(sendAll(fds[i], clientText(i)));
+        orderlyClose(fds[i]);
+    }
+    QTRY_COMPARE(reads.size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(reads.size(), 1);
+    if (deletes) {
+        QVERIFY(!alive);
+        return;
+    }
+    QVERIFY(!server->isListening());
+    QCOMPARE(server->connectionCount(), 0);
+    // And it serves again.
+    QObject::disconnect(server, &RelayServer::clientRead, server, nullptr);
+    QVERIFY(server->open());
+    QTRY_VERIFY(server->isListening());
+    delete server;
 }
 
 void TestRelayServer::openTwiceKeepsConnections()

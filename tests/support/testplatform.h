@@ -3,6 +3,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
+#include <vector>
+
 // What a test needs from the system that differs between the platforms, behind one call each
 // (testplatform_posix.cpp, testplatform_win32.cpp), so that the tests themselves stay the same.
 namespace TestPlatform {
@@ -23,6 +26,27 @@ bool refusalIsReportedAfterConnect();
 // Many sockets at once need more descriptors than a default soft limit may give. Windows has no
 // such limit: nothing to do there.
 void raiseDescriptorLimit();
+
+// The process out of descriptors while it lives: every free number below a lowered limit is
+// taken, so that the next socket, accept or duplicate fails as it does when a process has used up
+// its limit. Windows has no such limit to run out of: isValid() is false there.
+class DescriptorShortage
+{
+public:
+    DescriptorShortage();
+    ~DescriptorShortage();
+    DescriptorShortage(const DescriptorShortage &) = delete;
+    DescriptorShortage &operator=(const DescriptorShortage &) = delete;
+    bool isValid() const { return m_valid; }
+
+private:
+    bool m_valid = false;
+    quint64 m_savedLimit = 0;
+    std::vector<int> m_fillers;
+};
+
+// The processor time this process has used so far, all its threads, user and system.
+std::chrono::milliseconds processCpuTime();
 
 // The threads of this process right now.
 int threadCount();

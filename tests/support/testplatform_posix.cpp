@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/resource.h>
@@ -35,6 +37,51 @@ void raiseDescriptorLimit()
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
+}
+
+DescriptorShortage::DescriptorShortage()
+{
+    rlimit limit{};
+    const int source = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return;
+    m_fillers.push_back(source);
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    // The highest number in use bounds the new limit; the numbers free below it are filled.
+    int highest = -1;
+    for (const QString &name :
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        highest = std::max(highest, name.toInt());
+    m_savedLimit = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(highest + 1);
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    for (int fd = ::fcntl(source, F_DUPFD_CLOEXEC, 0); fd >= 0; fd = ::fcntl(source, F_DUPFD_CLOEXEC, 0))
+        m_fillers.push_back(fd);
+    m_valid = true;
+}
+
+DescriptorShortage::~DescriptorShortage()
+{
+    for (int fd : m_fillers)
+        ::close(fd);
+    if (m_savedLimit == 0)
+        return;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(m_savedLimit);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+std::chrono::milliseconds processCpuTime()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto microseconds
+        = [](const timeval &t) { return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec); };
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        microseconds(usage.ru_utime) + microseconds(usage.ru_stime));
 }
 
 int threadCount()

@@ -39,6 +39,20 @@ void raiseDescriptorLimit()
 {
 }
 
+DescriptorShortage::DescriptorShortage() = default;
+
+DescriptorShortage::~DescriptorShortage() = default;
+
+std::chrono::milliseconds processCpuTime()
+{
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return {};
+    // Both in units of 100 ns.
+    const auto ticks = [](const FILETIME &t) { return (quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return std::chrono::milliseconds((ticks(kernel) + ticks(user)) / 10000);
+}
+
 int threadCount()
 {
     const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
