@@ -24,6 +24,9 @@ public:
     std::optional<QByteArray> readLine(std::chrono::milliseconds timeout, qsizetype maxLength = 4096);
 
 private:
+    // The first whole line of what came, taken out of the buffer.
+    std::optional<QByteArray> takeLine();
+
     qintptr m_handle = -1;
     QByteArray m_buffer;
 };

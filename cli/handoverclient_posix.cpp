@@ -88,12 +88,8 @@ std::optional<QByteArray> HandoverClient::readLine(std::chrono::milliseconds tim
     const int fd = static_cast<int>(m_handle);
     const auto deadline = Clock::now() + timeout;
     for (;;) {
-        const qsizetype lf = m_buffer.indexOf('\n');
-        if (lf >= 0) {
-            const QByteArray line = m_buffer.left(lf + 1);
-            m_buffer.remove(0, lf + 1);
+        if (auto line = takeLine())
             return line;
-        }
         if (m_buffer.size() > maxLength || !waitFor(fd, POLLIN, deadline))
             return std::nullopt;
         char chunk[1024];

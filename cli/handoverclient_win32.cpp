@@ -51,12 +51,8 @@ std::optional<QByteArray> HandoverClient::readLine(std::chrono::milliseconds tim
 {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
-        const qsizetype lf = m_buffer.indexOf('\n');
-        if (lf >= 0) {
-            const QByteArray line = m_buffer.left(lf + 1);
-            m_buffer.remove(0, lf + 1);
+        if (auto line = takeLine())
             return line;
-        }
         if (m_buffer.size() > maxLength)
             return std::nullopt;
         // A synchronous pipe read would not time out: only what is there is read.

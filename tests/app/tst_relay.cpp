@@ -808,10 +808,9 @@ void TestRelay::closeOnAStalledLineWithARelayFrameIsBounded()
     QTest::qWait(200);
     QElapsedTimer closing;
     closing.start();
-    w.show();
+    // Not shown: hiding a window is the window system's time (Wine without a window manager waits
+    // up to 2 s for one), not the close's.
     w.close();
-    // Timed to the save, the close's last step: hiding the window is the window system's business
-    // (Wine without a window manager waits up to 2 s for one to acknowledge it).
     QTRY_VERIFY_WITH_TIMEOUT(!f.iniContents().isEmpty(), 10000);
     // Sixteen bytes of the closing frames and a byte or two of the relay frame, 50 ms each.
     QVERIFY2(closing.elapsed() < 3000, QByteArray::number(closing.elapsed()));

@@ -131,8 +131,9 @@ private slots:
     {
         LinkToSet l(SimulatedSet::Mode::Answers);
         l.set.answerDelay = 300ms;
-        const auto question = l.link->send(QByteArray("ka 1 ff"), SerialLink::Origin::Question);
         const auto channel = l.link->send(QByteArray("ma 1 00 0C 10"));
+        // Asked while the channel frame waits for its answer, before a key that comes after it.
+        const auto question = l.link->send(QByteArray("ka 1 ff"), SerialLink::Origin::Question);
         const auto key = l.link->send(QByteArray("mc 1 02"));
         QVERIFY(l.settled(question) && l.settled(channel) && l.settled(key));
         QCOMPARE(l.set.frames(), (QByteArrayList{"ma 1 00 0C 10", "mc 1 02", "ka 1 ff"}));
