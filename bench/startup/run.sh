@@ -21,6 +21,10 @@ printf '[RC]\r\nCB1=/dev/nonexistent\r\n' > "$work/Tv.ini"
 if [ -n "$other" ]; then
   mkdir "$work/other"
   cp "$other" "$work/other/lg-remote"
+  # A build whose window lives in a module of its own needs that module beside it.
+  for module in liblg-window.so liblg-relay.so; do
+    if [ -e "$(dirname "$other")/$module" ]; then cp "$(dirname "$other")/$module" "$work/other/"; fi
+  done
   cp "$work/Tv.ini" "$work/other/"
 fi
 
