@@ -6,7 +6,8 @@
 #                                sanitizers, in build-sanitize/
 #   ./test.sh --sanitize=thread  every test built with ThreadSanitizer (clang), in build-tsan/; the
 #                                suites whose code runs threads of their own are run (label
-#                                "threads"), with the suppressions in tests/tsan.supp
+#                                "threads"), with the suppressions in tests/tsan.supp, except those
+#                                that start programs (label "processes", see tests/CMakeLists.txt)
 # The build folders and their settings are the configure presets of CMakePresets.json. Other
 # arguments go to ctest.
 set -euo pipefail
@@ -42,7 +43,7 @@ if [ "${1:-}" = "--sanitize=thread" ]; then
   # Qt itself is not built with the sanitizer: what it hands over between threads inside itself is
   # invisible to it, and tests/tsan.supp says where, each entry with its reason.
   TSAN_OPTIONS="suppressions=$PWD/../tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -L threads "$@"
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -L threads -LE processes "$@"
   exit
 fi
 scripts/deps.sh
