@@ -1,9 +1,8 @@
 #include "app/handoverserver.h"
 
+#include "app/handoverlistener.h"
 #include "cli/handover.h"
 
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QTimer>
 
 HandoverServer::HandoverServer(SerialLink &link, const QString &name, QObject *parent)
@@ -12,20 +11,9 @@ HandoverServer::HandoverServer(SerialLink &link, const QString &name, QObject *p
 {
     if (name.isEmpty())
         return;
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    m_server->setMaxPendingConnections(kMaxConnections);
-    if (!m_server->listen(name)) {
-        // A socket nobody answers on is a crashed window's: it is replaced. One that answers
-        // belongs to a window that runs, which keeps it.
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (!probe.waitForConnected(200)) {
-            QLocalServer::removeServer(name);
-            m_server->listen(name);
-        }
-    }
-    connect(m_server, &QLocalServer::newConnection, this, &HandoverServer::accept);
+    m_server = new HandoverListener(this);
+    m_server->listen(name);
+    connect(m_server, &HandoverListener::newConnection, this, &HandoverServer::accept);
     connect(&m_link, &SerialLink::outcome, this, &HandoverServer::onOutcome);
 }
 
@@ -48,7 +36,7 @@ void HandoverServer::shutDown()
 
 void HandoverServer::accept()
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+    while (HandoverSocket *socket = m_server->nextPendingConnection()) {
         if (m_clients.size() >= size_t(kMaxConnections) || m_shutDown) {
             socket->abort();
             socket->deleteLater();
@@ -56,8 +44,8 @@ void HandoverServer::accept()
         }
         socket->setParent(this);
         m_clients.emplace(socket, Client{});
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadable(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
+        connect(socket, &HandoverSocket::readyRead, this, [this, socket] { onReadable(socket); });
+        connect(socket, &HandoverSocket::disconnected, this, [this, socket] { drop(socket); });
         // A client that says nothing, or too little, is let go.
         QTimer::singleShot(Handover::kRequestWait, socket, [this, socket] {
             const auto it = m_clients.find(socket);
@@ -67,7 +55,7 @@ void HandoverServer::accept()
     }
 }
 
-void HandoverServer::onReadable(QLocalSocket *socket)
+void HandoverServer::onReadable(HandoverSocket *socket)
 {
     const auto it = m_clients.find(socket);
     if (it == m_clients.end())
@@ -122,7 +110,7 @@ void HandoverServer::onOutcome(const SerialLink::Outcome &outcome)
     }
 }
 
-void HandoverServer::drop(QLocalSocket *socket)
+void HandoverServer::drop(HandoverSocket *socket)
 {
     if (m_clients.erase(socket) == 0)
         return;

@@ -7,8 +7,8 @@
 
 #include <map>
 
-class QLocalServer;
-class QLocalSocket;
+class HandoverListener;
+class HandoverSocket;
 
 // The window's end of the hand-over (cli/handover.h): a command line of the same user gives its
 // frames to this window, which holds the port, instead of opening the port a second time. They
@@ -44,12 +44,12 @@ private:
     };
 
     void accept();
-    void onReadable(QLocalSocket *socket);
+    void onReadable(HandoverSocket *socket);
     void onOutcome(const SerialLink::Outcome &outcome);
-    void drop(QLocalSocket *socket);
+    void drop(HandoverSocket *socket);
 
     SerialLink &m_link;
-    QLocalServer *m_server = nullptr;
-    std::map<QLocalSocket *, Client> m_clients;
+    HandoverListener *m_server = nullptr;
+    std::map<HandoverSocket *, Client> m_clients;
     bool m_shutDown = false;
 };

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(SimulatedSet::Mode)
 
@@ -374,6 +376,31 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(set.frames(), QByteArrayList{"ke 1 01"});
         QLocalServer::removeServer(name);
+    }
+
+    // A second window leaves the socket to the first, which goes on serving; the socket goes with
+    // the window that has it, and the next window takes the name.
+    void secondWindowLeavesTheSocketToTheFirst()
+    {
+        WindowFixture f;
+        SimulatedSet set(f.pty);
+        MainWindow &w = f.create();
+        const QString name = Handover::serverName(true);
+        auto first = std::make_unique<HandoverServer>(w.link(), name);
+        QVERIFY(first->isListening());
+        HandoverServer second(w.link(), name);
+        QVERIFY(!second.isListening());
+        QLocalSocket client;
+        client.connectToServer(name);
+        QVERIFY(client.waitForConnected(2000));
+        client.write(Handover::encode({QStringLiteral("Com1"), 1000ms, {"ka 1 ff"}}));
+        QTRY_COMPARE(set.frames(), QByteArrayList{"ka 1 ff"});
+        first.reset();
+        QLocalSocket nobody;
+        nobody.connectToServer(name);
+        QVERIFY(!nobody.waitForConnected(500));
+        HandoverServer third(w.link(), name);
+        QVERIFY(third.isListening());
     }
 
     // Clients that send garbage, too much, or nothing: the window closes them and goes on.

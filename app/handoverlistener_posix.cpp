@@ -1,0 +1,280 @@
+// The hand-over socket on POSIX: a Unix socket in the user's private folder, on the system's calls.
+#include "app/handoverlistener.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// What one wake-up reads at most: far more than any request, so that a client that floods is cut
+// off by the hand-over's own bound on a request before this buffer grows.
+constexpr qsizetype kReadChunk = 64 * 1024;
+// Connections that may wait to be taken.
+constexpr int kBacklog = 16;
+// After an accept that failed for want of descriptors or memory, the connection waits in the
+// backlog and the next try comes after this pause: the listener stays readable, and trying at
+// once would spin.
+constexpr int kAcceptPauseMs = 1000;
+
+bool addressFor(const QString &name, sockaddr_un &address)
+{
+    const QByteArray path = QFile::encodeName(name);
+    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+// Whether a window listens on the socket: one that answers, or whose backlog is full.
+bool answers(const sockaddr_un &address)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true; // cannot tell: leave the socket alone
+    const int result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    const int error = errno;
+    ::close(fd);
+    return result == 0 || error == EAGAIN || error == EINPROGRESS;
+}
+
+} // namespace
+
+struct HandoverSocket::Private
+{
+    int fd = -1;
+    QSocketNotifier *readNotifier = nullptr;
+    QSocketNotifier *writeNotifier = nullptr;
+    QByteArray incoming;
+    QByteArray outgoing;
+    bool closing = false; // ends once `outgoing` has gone
+    bool ended = false;
+
+    void closeDescriptor()
+    {
+        if (fd < 0)
+            return;
+        readNotifier->setEnabled(false);
+        writeNotifier->setEnabled(false);
+        ::close(fd);
+        fd = -1;
+    }
+};
+
+namespace {
+
+void end(HandoverSocket &socket, HandoverSocket::Private &d)
+{
+    if (d.ended)
+        return;
+    d.ended = true;
+    d.closeDescriptor();
+    emit socket.disconnected();
+}
+
+// Ends the connection from the event loop: write() and disconnectFromServer() are called from the
+// hand-over's own loops, which must not see the connection go under them.
+void endLater(HandoverSocket &socket, HandoverSocket::Private &d)
+{
+    d.closeDescriptor();
+    QTimer::singleShot(0, &socket, [&socket, &d] { end(socket, d); });
+}
+
+void flush(HandoverSocket &socket, HandoverSocket::Private &d)
+{
+    while (!d.outgoing.isEmpty() && d.fd >= 0) {
+        const ssize_t n = ::send(d.fd, d.outgoing.constData(), size_t(d.outgoing.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            d.outgoing.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            d.writeNotifier->setEnabled(true);
+            return;
+        }
+        d.outgoing.clear();
+        endLater(socket, d);
+        return;
+    }
+    if (d.fd >= 0)
+        d.writeNotifier->setEnabled(false);
+    if (d.closing && d.outgoing.isEmpty())
+        endLater(socket, d);
+}
+
+void receive(HandoverSocket &socket, HandoverSocket::Private &d)
+{
+    bool closed = false;
+    qsizetype got = 0;
+    char buffer[4096];
+    while (got < kReadChunk && d.fd >= 0) {
+        const ssize_t n = ::recv(d.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            d.incoming.append(buffer, n);
+            got += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        closed = true; // the other end has gone, or the connection failed
+        break;
+    }
+    const QPointer<HandoverSocket> alive(&socket);
+    if (got > 0)
+        emit socket.readyRead();
+    if (alive && closed)
+        end(socket, d);
+}
+
+} // namespace
+
+HandoverSocket::HandoverSocket(std::unique_ptr<Private> p, QObject *parent)
+    : QObject(parent)
+    , d(std::move(p))
+{
+    d->readNotifier = new QSocketNotifier(qintptr(d->fd), QSocketNotifier::Read, this);
+    d->writeNotifier = new QSocketNotifier(qintptr(d->fd), QSocketNotifier::Write, this);
+    d->writeNotifier->setEnabled(false);
+    connect(d->readNotifier, &QSocketNotifier::activated, this, [this] { receive(*this, *d); });
+    connect(d->writeNotifier, &QSocketNotifier::activated, this, [this] { flush(*this, *d); });
+}
+
+HandoverSocket::~HandoverSocket()
+{
+    d->closeDescriptor();
+}
+
+QByteArray HandoverSocket::read(qsizetype maxSize)
+{
+    const QByteArray taken = d->incoming.left(maxSize);
+    d->incoming.remove(0, taken.size());
+    return taken;
+}
+
+void HandoverSocket::write(const QByteArray &bytes)
+{
+    if (d->fd < 0 || d->closing)
+        return;
+    d->outgoing += bytes;
+    flush(*this, *d);
+}
+
+void HandoverSocket::disconnectFromServer()
+{
+    if (d->fd < 0 || d->closing)
+        return;
+    d->closing = true;
+    flush(*this, *d);
+}
+
+void HandoverSocket::abort()
+{
+    d->ended = true;
+    d->outgoing.clear();
+    d->closeDescriptor();
+}
+
+struct HandoverListener::Private
+{
+    int fd = -1;
+    QByteArray path;
+    QSocketNotifier *notifier = nullptr;
+};
+
+HandoverListener::HandoverListener(QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>())
+{
+}
+
+HandoverListener::~HandoverListener()
+{
+    close();
+}
+
+bool HandoverListener::listen(const QString &name)
+{
+    close();
+    sockaddr_un address;
+    if (!addressFor(name, address))
+        return false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+            // Its folder is the user's alone already; the socket is too.
+            if (::chmod(address.sun_path, 0600) != 0 || ::listen(fd, kBacklog) != 0) {
+                ::close(fd);
+                ::unlink(address.sun_path);
+                return false;
+            }
+            d->fd = fd;
+            d->path = address.sun_path;
+            d->notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+            connect(d->notifier, &QSocketNotifier::activated, this, &HandoverListener::newConnection);
+            return true;
+        }
+        const int error = errno;
+        ::close(fd);
+        // A socket nobody answers on is a crashed window's: it goes, once.
+        if (error != EADDRINUSE || attempt > 0 || answers(address))
+            return false;
+        ::unlink(address.sun_path);
+    }
+    return false;
+}
+
+bool HandoverListener::isListening() const
+{
+    return d->fd >= 0;
+}
+
+void HandoverListener::close()
+{
+    if (d->fd < 0)
+        return;
+    d->notifier->setEnabled(false);
+    d->notifier->deleteLater();
+    d->notifier = nullptr;
+    ::close(d->fd);
+    d->fd = -1;
+    ::unlink(d->path.constData());
+}
+
+HandoverSocket *HandoverListener::nextPendingConnection()
+{
+    while (d->fd >= 0) {
+        const int fd = ::accept4(d->fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            auto socket = std::make_unique<HandoverSocket::Private>();
+            socket->fd = fd;
+            return new HandoverSocket(std::move(socket));
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            d->notifier->setEnabled(false);
+            QTimer::singleShot(kAcceptPauseMs, this, [this] {
+                if (d->notifier)
+                    d->notifier->setEnabled(true);
+            });
+        }
+        break;
+    }
+    return nullptr;
+}

@@ -1,0 +1,95 @@
+// The hand-over socket on Windows: a named pipe, through Qt's local sockets, open to the user alone.
+#include "app/handoverlistener.h"
+
+#include "app/handoverserver.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+
+struct HandoverSocket::Private
+{
+    QLocalSocket *socket = nullptr;
+};
+
+HandoverSocket::HandoverSocket(std::unique_ptr<Private> p, QObject *parent)
+    : QObject(parent)
+    , d(std::move(p))
+{
+    d->socket->setParent(this);
+    connect(d->socket, &QLocalSocket::readyRead, this, &HandoverSocket::readyRead);
+    connect(d->socket, &QLocalSocket::disconnected, this, &HandoverSocket::disconnected);
+}
+
+HandoverSocket::~HandoverSocket() = default;
+
+QByteArray HandoverSocket::read(qsizetype maxSize)
+{
+    return d->socket->read(maxSize);
+}
+
+void HandoverSocket::write(const QByteArray &bytes)
+{
+    d->socket->write(bytes);
+}
+
+void HandoverSocket::disconnectFromServer()
+{
+    d->socket->disconnectFromServer();
+}
+
+void HandoverSocket::abort()
+{
+    d->socket->disconnect(this);
+    d->socket->abort();
+}
+
+struct HandoverListener::Private
+{
+    QLocalServer *server = nullptr;
+};
+
+HandoverListener::HandoverListener(QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>())
+{
+    d->server = new QLocalServer(this);
+    d->server->setSocketOptions(QLocalServer::UserAccessOption);
+    d->server->setMaxPendingConnections(HandoverServer::kMaxConnections);
+    connect(d->server, &QLocalServer::newConnection, this, &HandoverListener::newConnection);
+}
+
+HandoverListener::~HandoverListener() = default;
+
+bool HandoverListener::listen(const QString &name)
+{
+    if (d->server->listen(name))
+        return true;
+    // A pipe nobody answers on is a crashed window's: it is replaced. One that answers belongs to
+    // a window that runs, which keeps it.
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(200))
+        return false;
+    QLocalServer::removeServer(name);
+    return d->server->listen(name);
+}
+
+bool HandoverListener::isListening() const
+{
+    return d->server->isListening();
+}
+
+void HandoverListener::close()
+{
+    d->server->close();
+}
+
+HandoverSocket *HandoverListener::nextPendingConnection()
+{
+    QLocalSocket *socket = d->server->nextPendingConnection();
+    if (!socket)
+        return nullptr;
+    auto p = std::make_unique<HandoverSocket::Private>();
+    p->socket = socket;
+    return new HandoverSocket(std::move(p));
+}
