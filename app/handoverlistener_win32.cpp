@@ -62,15 +62,13 @@ HandoverListener::~HandoverListener() = default;
 
 bool HandoverListener::listen(const QString &name)
 {
-    if (d->server->listen(name))
-        return true;
-    // A pipe nobody answers on is a crashed window's: it is replaced. One that answers belongs to
-    // a window that runs, which keeps it.
+    // Any number of servers may listen under one pipe name, and a client reaches whichever has an
+    // instance free: a window that runs keeps the name, and this one does not listen. (Nothing is
+    // left of a pipe whose window crashed.)
     QLocalSocket probe;
     probe.connectToServer(name);
     if (probe.waitForConnected(200))
         return false;
-    QLocalServer::removeServer(name);
     return d->server->listen(name);
 }
 
