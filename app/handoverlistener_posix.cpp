@@ -1,13 +1,13 @@
 // The hand-over socket on POSIX: a Unix socket in the user's private folder, on the system's calls.
 #include "app/handoverlistener.h"
 
-#include <QFile>
+#include "cli/handover_posix.h"
+
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -24,17 +24,6 @@ constexpr int kBacklog = 16;
 // backlog and the next try comes after this pause: the listener stays readable, and trying at
 // once would spin.
 constexpr int kAcceptPauseMs = 1000;
-
-bool addressFor(const QString &name, sockaddr_un &address)
-{
-    const QByteArray path = QFile::encodeName(name);
-    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
-        return false;
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    return true;
-}
 
 // Whether a window listens on the socket: one that answers, or whose backlog is full.
 bool answers(const sockaddr_un &address)
@@ -210,7 +199,7 @@ bool HandoverListener::listen(const QString &name)
 {
     close();
     sockaddr_un address;
-    if (!addressFor(name, address))
+    if (!Handover::socketAddress(name, address))
         return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

@@ -1,10 +1,13 @@
-// The hand-over socket's place on POSIX: a folder that only this user can enter, holding the socket.
+// The hand-over socket on POSIX: its place, a folder that only this user can enter, and its address.
 #include "cli/handover.h"
+#include "cli/handover_posix.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +39,17 @@ QString serverName(bool create)
     if (!isPrivateFolder(folder))
         return {};
     return base + QStringLiteral("/handover");
+}
+
+bool socketAddress(const QString &name, sockaddr_un &address)
+{
+    const QByteArray path = QFile::encodeName(name);
+    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return true;
 }
 
 } // namespace Handover

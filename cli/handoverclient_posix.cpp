@@ -1,9 +1,8 @@
 #include "cli/handoverclient.h"
 
-#include <QFile>
+#include "cli/handover_posix.h"
 
 #include <cerrno>
-#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -41,12 +40,9 @@ HandoverClient::~HandoverClient()
 
 bool HandoverClient::connectTo(const QString &name, std::chrono::milliseconds timeout)
 {
-    const QByteArray path = QFile::encodeName(name);
-    sockaddr_un address{};
-    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
+    sockaddr_un address;
+    if (!Handover::socketAddress(name, address))
         return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
