@@ -14,7 +14,6 @@ HandoverServer::HandoverServer(SerialLink &link, const QString &name, QObject *p
     m_server = new HandoverListener(this);
     m_server->listen(name);
     connect(m_server, &HandoverListener::newConnection, this, &HandoverServer::accept);
-    connect(&m_link, &SerialLink::outcome, this, &HandoverServer::onOutcome);
 }
 
 HandoverServer::~HandoverServer()
@@ -86,28 +85,27 @@ void HandoverServer::onReadable(HandoverSocket *socket)
     } else {
         socket->write(Handover::accepted());
         client.replies.resize(size_t(request->frames.size()));
-        for (qsizetype i = 0; i < request->frames.size(); ++i)
-            client.frames[m_link.send(request->frames[i], SerialLink::Origin::Local, request->timeout)] = int(i);
+        for (qsizetype i = 0; i < request->frames.size(); ++i) {
+            const auto reply = [this, socket, i](const FrameOutcome &outcome) { onOutcome(socket, size_t(i), outcome); };
+            m_link.send(request->frames[i], socket, reply, SerialLink::Origin::Local, request->timeout);
+        }
         return;
     }
     socket->disconnectFromServer();
 }
 
-void HandoverServer::onOutcome(const SerialLink::Outcome &outcome)
+void HandoverServer::onOutcome(HandoverSocket *socket, size_t index, const FrameOutcome &outcome)
 {
-    for (auto &[socket, client] : m_clients) {
-        const auto frame = client.frames.find(outcome.id);
-        if (frame == client.frames.end())
-            continue;
-        client.replies[size_t(frame->second)] = Handover::encode(outcome);
-        client.frames.erase(frame);
-        // In the frames' order, whatever order the outcomes came in.
-        while (client.nextReply < int(client.replies.size()) && client.replies[size_t(client.nextReply)])
-            socket->write(*client.replies[size_t(client.nextReply++)]);
-        if (client.nextReply == int(client.replies.size()))
-            socket->disconnectFromServer();
+    const auto it = m_clients.find(socket);
+    if (it == m_clients.end())
         return;
-    }
+    Client &client = it->second;
+    client.replies[index] = Handover::encode(outcome);
+    // In the frames' order, whatever order the outcomes came in.
+    while (client.nextReply < int(client.replies.size()) && client.replies[size_t(client.nextReply)])
+        socket->write(*client.replies[size_t(client.nextReply++)]);
+    if (client.nextReply == int(client.replies.size()))
+        socket->disconnectFromServer();
 }
 
 void HandoverServer::drop(HandoverSocket *socket)

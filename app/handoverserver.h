@@ -38,14 +38,14 @@ private:
     struct Client
     {
         QByteArray request;
-        std::map<quint64, int> frames; // the link's frame id, its place in the request
         std::vector<std::optional<QByteArray>> replies;
         int nextReply = 0;
     };
 
     void accept();
     void onReadable(HandoverSocket *socket);
-    void onOutcome(const SerialLink::Outcome &outcome);
+    // The outcome of the request's frame at `index`.
+    void onOutcome(HandoverSocket *socket, size_t index, const FrameOutcome &outcome);
     void drop(HandoverSocket *socket);
 
     SerialLink &m_link;

@@ -161,6 +161,8 @@ void MainWindow::createSetupPage()
     relay.port = m_env.relayPort;
     relay.module = m_env.relayModule;
     relay.exePath = m_env.exePath;
+    // The remote page is made after this panel, and long before a connection can be read.
+    relay.sendRelayed = [this](const QByteArray &text) { m_remotePage->sendAsked(text, SerialLink::Origin::Relay); };
     m_networkPanel = new NetworkPanel(*m_link, relay, m_setupPanel);
     connect(m_networkPanel, &NetworkPanel::portFieldNeeded, m_portCombo, &QWidget::setVisible);
 
@@ -307,18 +309,10 @@ void MainWindow::beginClosing()
     m_tvStatePanel->shutDown();
     m_link->dropPending(SerialLink::Origin::Question);
     emit closing();
-    connect(m_link.get(), &SerialLink::frameWritten, this, &MainWindow::onClosingFrameDone);
-    connect(m_link.get(), &SerialLink::frameNotSent, this, &MainWindow::onClosingFrameDone);
     m_link->send(Commands::closeKm(m_setId));
-    m_lastClosingFrame = m_link->send(Commands::closeKl(m_setId));
+    m_link->whenLeft(m_link->send(Commands::closeKl(m_setId)), this, [this](bool) { finishClosing(); });
     m_link->closeQueue();
     m_closeBound->start();
-}
-
-void MainWindow::onClosingFrameDone(quint64 id)
-{
-    if (id == m_lastClosingFrame)
-        finishClosing();
 }
 
 void MainWindow::finishClosing()
@@ -327,8 +321,6 @@ void MainWindow::finishClosing()
         return;
     m_closing = Closing::Saving;
     m_closeBound->stop();
-    disconnect(m_link.get(), &SerialLink::frameWritten, this, &MainWindow::onClosingFrameDone);
-    disconnect(m_link.get(), &SerialLink::frameNotSent, this, &MainWindow::onClosingFrameDone);
     if (currentSettings().save(m_settingsLocation)) {
         letGo();
         return;
@@ -354,7 +346,8 @@ void MainWindow::endSession()
         beginClosing();
     if (m_closing == Closing::WaitingForFrames) {
         const auto left = kCloseBound - std::chrono::milliseconds(m_closeStarted.elapsed());
-        m_link->waitUntilDone(m_lastClosingFrame, std::max(left, std::chrono::milliseconds(0)));
+        // The closing frames are the last queued: the queue's end is theirs.
+        m_link->waitUntilIdle(std::max(left, std::chrono::milliseconds(0)));
         m_closing = Closing::Saving;
         m_closeBound->stop();
         if (!currentSettings().save(m_settingsLocation)) {

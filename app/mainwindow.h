@@ -118,7 +118,6 @@ private:
     void chooseColor(RoundedPanel *panel);
     void onSetIdChanged();
     void beginClosing();
-    void onClosingFrameDone(quint64 id);
     void finishClosing();
     void letGo();
 
@@ -146,7 +145,6 @@ private:
 
     enum class Closing { No, WaitingForFrames, Saving, Done };
     Closing m_closing = Closing::No;
-    quint64 m_lastClosingFrame = 0;
     QTimer *m_closeBound = nullptr;
     QElapsedTimer m_closeStarted;
 };

@@ -45,8 +45,7 @@ NetworkPanel::NetworkPanel(SerialLink &link, Options options, QWidget *page)
         if (m_relayServer)
             m_relayServer->linkQueueShrunk();
     };
-    connect(&m_link, &SerialLink::frameWritten, this, queueShrunk);
-    connect(&m_link, &SerialLink::frameNotSent, this, queueShrunk);
+    connect(&m_link, &SerialLink::queueShrunk, this, queueShrunk);
 }
 
 QList<QWidget *> NetworkPanel::tabChain() const
@@ -153,7 +152,11 @@ void NetworkPanel::sendKeyToServer(const std::optional<QString> &command)
 void NetworkPanel::onServerRead(RelayConnection &connection)
 {
     // The bytes go to the link untranslated (NUL, 8-bit), as one frame.
-    m_link.send(connection.read(), SerialLink::Origin::Relay);
+    const QByteArray text = connection.read();
+    if (m_options.sendRelayed)
+        m_options.sendRelayed(text);
+    else
+        m_link.send(text, SerialLink::Origin::Relay);
 }
 
 void NetworkPanel::reportError(const QString &text)

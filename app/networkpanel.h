@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class GradientButton;
@@ -36,6 +37,8 @@ public:
         // The module's file; empty: beside `exePath`, then where it is installed.
         QString module;
         QString exePath;
+        // How a relayed frame is sent: as a key a person asked for (the window's light shows it).
+        std::function<void(const QByteArray &text)> sendRelayed;
     };
 
     // The panel and the "Network" tick are placed on `page`.

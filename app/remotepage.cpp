@@ -81,7 +81,6 @@ RemotePage::RemotePage(SerialLink &link, std::function<QString()> setId, Network
     m_light = placed(new SignalLight(m_remotePanel), "m_outcomeLight", kLightArea);
     m_light->setAccessibleName(QStringLiteral("Answer of the TV"));
     m_light->raise();
-    connect(&m_link, &SerialLink::outcome, this, &RemotePage::onOutcome);
 
     // Below the panel's visible part: never seen, yet visible and enabled, so it takes the keys.
     m_channelDigits = placed(new QLineEdit(m_remotePanel), "m_channelDigits", QRect(16, 740, 17, 21));
@@ -153,9 +152,24 @@ void RemotePage::pressKey(const KeyTable::Key &key)
         m_network.sendKeyToServer(command);
         return;
     }
-    // The light shows this key's answer once it comes.
-    m_lightFrame = m_link.send(command);
-    m_light->setState(SignalLight::State::Dark);
+    sendAsked(command.toLocal8Bit(), SerialLink::Origin::Local);
+}
+
+SerialLink::FrameId RemotePage::sendAsked(const QByteArray &text, SerialLink::Origin origin, SerialLink::OutcomeHandler also)
+{
+    const auto handler = [this, also = std::move(also)](const FrameOutcome &outcome) {
+        // Only the last frame asked for: an earlier one's answer would tell of a key no longer
+        // pressed.
+        if (outcome.id == m_lightFrame)
+            showOnLight(outcome);
+        if (also)
+            also(outcome);
+    };
+    m_lightFrame = m_link.send(text, this, handler, origin);
+    // A key pressed here is seen to start; a relayed one only lights the light when it is answered.
+    if (origin == SerialLink::Origin::Local)
+        m_light->setState(SignalLight::State::Dark);
+    return m_lightFrame;
 }
 
 bool RemotePage::eventFilter(QObject *watched, QEvent *event)
@@ -202,23 +216,17 @@ bool RemotePage::onKeyboardKey(const QKeyEvent &event)
     return true;
 }
 
-void RemotePage::onOutcome(const SerialLink::Outcome &outcome)
+void RemotePage::showOnLight(const FrameOutcome &outcome)
 {
-    // The last key's, or a frame relayed from the network after it: the server's window shows its
-    // clients' keys as its own.
-    const bool relayedLater = outcome.origin == SerialLink::Origin::Relay && outcome.id > m_lightFrame;
-    if (outcome.id != m_lightFrame && !relayedLater)
-        return;
-    m_lightFrame = outcome.id;
     switch (outcome.kind) {
-    case SerialLink::Outcome::Kind::Answered:
+    case FrameOutcome::Kind::Answered:
         m_light->setState(SignalLight::State::Good);
         break;
-    case SerialLink::Outcome::Kind::Refused:
+    case FrameOutcome::Kind::Refused:
         m_light->setState(SignalLight::State::Bad);
         break;
-    case SerialLink::Outcome::Kind::NoAnswer:
-    case SerialLink::Outcome::Kind::NotSent:
+    case FrameOutcome::Kind::NoAnswer:
+    case FrameOutcome::Kind::NotSent:
         m_light->setState(SignalLight::State::Dark);
         break;
     }

@@ -55,6 +55,10 @@ public:
     // Sends one key of the remote: in Client mode to the relay server, otherwise to the serial
     // link. A click, a keyboard key and a screen reader's press all come through here.
     void pressKey(const KeyTable::Key &key);
+    // Sends a frame a person asked for: a key pressed here, or one relayed from the network (the
+    // server's window shows its clients' keys as its own). The light shows its outcome unless a
+    // later one has been asked for meanwhile; `also` gets the outcome as well.
+    SerialLink::FrameId sendAsked(const QByteArray &text, SerialLink::Origin origin, SerialLink::OutcomeHandler also = {});
 
 signals:
     // A channel entry was sent; `caption` is the number as typed, without its marker.
@@ -65,7 +69,7 @@ protected:
 
 private:
     void onShown();
-    void onOutcome(const SerialLink::Outcome &outcome);
+    void showOnLight(const FrameOutcome &outcome);
     // The remote's key that a keyboard key presses here and now; null when it is none of its.
     const KeyTable::Key *remoteKeyFor(const QKeyEvent &event) const;
     // A key pressed while the page is shown; true when it was one of the remote's.
@@ -83,8 +87,8 @@ private:
     QPoint m_pointer{0, 0};
     bool m_shutDown = false;
     SignalLight *m_light = nullptr;
-    // The frame whose outcome the light is to show.
-    quint64 m_lightFrame = 0;
+    // The last frame a person asked for: the light shows its outcome alone.
+    SerialLink::FrameId m_lightFrame = 0;
     // A held Backspace that began by erasing typed digits goes on erasing, never sends RETURN.
     bool m_erasingDigits = false;
 };

@@ -100,19 +100,8 @@ void SchedulePanel::powerOffAfter(quint64 frame)
         powerOff();
         return;
     }
-    m_powerOffFrame = frame;
-    if (m_waitForFrame)
-        return;
     // On the line or not (a line without a port): the computer goes off either way.
-    const auto onFrameDone = [this](quint64 done) {
-        if (done != m_powerOffFrame)
-            return;
-        disconnect(std::exchange(m_waitForFrame, {}));
-        disconnect(std::exchange(m_waitForLostFrame, {}));
-        powerOff();
-    };
-    m_waitForFrame = connect(&m_link, &SerialLink::frameWritten, this, onFrameDone);
-    m_waitForLostFrame = connect(&m_link, &SerialLink::frameNotSent, this, onFrameDone);
+    m_link.whenLeft(frame, this, [this](bool) { powerOff(); });
 }
 
 void SchedulePanel::powerOff()

@@ -57,7 +57,4 @@ private:
     GradientButton *m_timerColorButton = nullptr;
     QTimer *m_scheduleTimer = nullptr;
     // The frame that a waiting power-off follows, and the watch for it.
-    quint64 m_powerOffFrame = 0;
-    QMetaObject::Connection m_waitForFrame;
-    QMetaObject::Connection m_waitForLostFrame;
 };

@@ -97,7 +97,7 @@ void TvStatePanel::onCheckClicked()
         return;
     }
     if (!m_link.isOpen()) {
-        QString text = QStringLiteral("The port cannot be opened: %1.").arg(m_link.openError());
+        QString text = QStringLiteral("The port cannot be opened: %1.").arg(m_link.openResult().words);
         if (m_context.portText() != m_link.portName())
             text += QStringLiteral(" The port chosen now is opened at the next start.");
         m_checkResult->setText(text);

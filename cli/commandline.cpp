@@ -111,27 +111,23 @@ std::optional<std::vector<Outcome>> throughPort(const Handover::Request &request
         if (link->isOpen())
             break;
         // Another command line has the port: they take turns.
-        if (!link->openFoundBusy() || busy.elapsed() >= kBusyWait.count()) {
-            error = link->openError();
+        if (link->openResult().kind != SerialLink::OpenResult::Kind::Busy || busy.elapsed() >= kBusyWait.count()) {
+            error = link->openResult().words;
             return std::nullopt;
         }
         link.reset();
         std::this_thread::sleep_for(kBusyRetry);
     }
     std::vector<Outcome> outcomes(size_t(request.frames.size()));
-    std::map<quint64, size_t> index;
     size_t settled = 0;
     QEventLoop loop;
-    QObject::connect(link.get(), &SerialLink::outcome, &loop, [&](const Outcome &o) {
-        const auto it = index.find(o.id);
-        if (it == index.end())
-            return;
-        outcomes[it->second] = o;
-        if (++settled == outcomes.size())
-            loop.quit();
-    });
-    for (qsizetype i = 0; i < request.frames.size(); ++i)
-        index[link->send(request.frames[i])] = size_t(i);
+    for (qsizetype i = 0; i < request.frames.size(); ++i) {
+        link->send(request.frames[i], &loop, [&, i](const Outcome &o) {
+            outcomes[size_t(i)] = o;
+            if (++settled == outcomes.size())
+                loop.quit();
+        });
+    }
     // The link reports every frame; the bound only guards against a line that swallows whole
     // seconds per byte.
     QTimer::singleShot(request.timeout * request.frames.size() + 60s, &loop, &QEventLoop::quit);

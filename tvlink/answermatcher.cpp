@@ -21,10 +21,10 @@ char AnswerMatcher::answerLetter(const QByteArray &text)
 }
 
 void AnswerMatcher::frameWritten(FrameId id, const QByteArray &text, Clock::time_point when,
-                                 std::optional<std::chrono::milliseconds> timeout)
+                                 std::optional<std::chrono::milliseconds> timeout, FrameOutcome::Origin origin)
 {
     const std::chrono::milliseconds wait = timeout.value_or(m_timeout);
-    Expectation e{id, text, answerLetter(text), std::nullopt, std::nullopt, when + wait, wait};
+    Expectation e{id, text, origin, answerLetter(text), std::nullopt, std::nullopt, when + wait, wait};
     // "[c1][c2] [id] [data] [data]...": fields after the command, one blank apart.
     const QList<QByteArray> fields = text.split(' ');
     if (fields.size() >= 2 && isHexText(fields[1]) && fields[1].size() <= 2) {
@@ -55,19 +55,24 @@ bool AnswerMatcher::fits(const Expectation &e, const AnswerParser::Answer &answe
     return true;
 }
 
+AnswerMatcher::Result AnswerMatcher::outcome(const Expectation &e, FrameOutcome::Kind kind, const AnswerParser::Answer &answer)
+{
+    return {false, FrameOutcome{e.id, e.text, e.origin, kind, answer.data, answer.raw}, answer};
+}
+
 std::vector<AnswerMatcher::Result> AnswerMatcher::answerArrived(const AnswerParser::Answer &answer, Clock::time_point when)
 {
     std::vector<Result> results = expire(when);
     const auto it = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const Expectation &e) { return fits(e, answer); });
     if (it == m_waiting.end() || it->settled) {
-        results.push_back({Result::Kind::Unexpected, 0, {}, answer});
+        results.push_back({true, {}, answer});
         // A late answer is spent on the frame it belongs to; the others' answers leave a frame to
         // Set ID 0 waiting for more.
         if (it != m_waiting.end() && !(it->setId && *it->setId == 0))
             m_waiting.erase(it);
         return results;
     }
-    results.push_back({answer.ok ? Result::Kind::Answered : Result::Kind::Refused, it->id, it->text, answer});
+    results.push_back(outcome(*it, answer.ok ? FrameOutcome::Kind::Answered : FrameOutcome::Kind::Refused, answer));
     if (it->setId && *it->setId == 0)
         it->settled = true;
     else
@@ -87,7 +92,7 @@ std::vector<AnswerMatcher::Result> AnswerMatcher::expire(Clock::time_point now)
             it = m_waiting.erase(it);
             continue;
         }
-        results.push_back({Result::Kind::NoAnswer, it->id, it->text, {}});
+        results.push_back(outcome(*it, FrameOutcome::Kind::NoAnswer));
         // Kept for as long again, to catch an answer that comes too late.
         it->settled = true;
         it->deadline = now + it->timeout;

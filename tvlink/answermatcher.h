@@ -1,6 +1,7 @@
 #pragma once
 
 #include "answerparser.h"
+#include "frameoutcome.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -37,13 +38,12 @@ public:
     // second is well beyond the first and short enough for a user to wait for.
     static constexpr std::chrono::milliseconds kDefaultAnswerTimeout{1000};
 
+    // A frame's outcome (answered, refused or no answer), or an answer that fits no frame.
     struct Result
     {
-        enum class Kind { Answered, Refused, NoAnswer, Unexpected };
-        Kind kind;
-        FrameId id = 0; // the frame; 0 for an unexpected answer
-        QByteArray text; // the frame's text
-        AnswerParser::Answer answer; // for Answered, Refused and Unexpected
+        bool unexpected = false;
+        FrameOutcome outcome; // the frame it matched, with the answer; for a matched answer only
+        AnswerParser::Answer answer; // for answered, refused and unexpected
     };
 
     explicit AnswerMatcher(std::chrono::milliseconds answerTimeout = kDefaultAnswerTimeout)
@@ -56,7 +56,8 @@ public:
     // The frame's carriage return went out at `when`; it waits `timeout` for its answer (the
     // matcher's own when none is given).
     void frameWritten(FrameId id, const QByteArray &text, Clock::time_point when,
-                      std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+                      std::optional<std::chrono::milliseconds> timeout = std::nullopt,
+                      FrameOutcome::Origin origin = FrameOutcome::Origin::Local);
     // An answer came at `when`; outcomes whose time ran out before come first.
     std::vector<Result> answerArrived(const AnswerParser::Answer &answer, Clock::time_point when);
     // The frames whose time has run out by `now`.
@@ -77,6 +78,7 @@ private:
     {
         FrameId id;
         QByteArray text;
+        FrameOutcome::Origin origin;
         char letter;
         std::optional<int> setId; // none: not a hexadecimal number, any ID fits
         std::optional<QByteArray> data; // lower-case digits run together; none: any data fits
@@ -86,6 +88,7 @@ private:
     };
 
     bool fits(const Expectation &e, const AnswerParser::Answer &answer) const;
+    static Result outcome(const Expectation &e, FrameOutcome::Kind kind, const AnswerParser::Answer &answer = {});
 
     std::chrono::milliseconds m_timeout;
     std::deque<Expectation> m_waiting; // oldest first

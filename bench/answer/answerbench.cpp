@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <atomic>
 #include <chrono>
+#include <string>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -94,6 +96,40 @@ int main(int argc, char *argv[])
         settle(w);
     }
 
+    // The same with the set on a thread of its own, as a real set is: the window's event loop runs
+    // meanwhile, and the set answers at once, 50 ms or 200 ms after the frame's carriage return
+    // (within and after the link's 50 ms of silence).
+    std::vector<std::pair<int, std::vector<double>>> byDelay;
+    for (const int delayMs : {0, 50, 200}) {
+        std::vector<double> ms;
+        for (int i = 0; i < rounds / 4 + 1; ++i) {
+            lit = {};
+            std::atomic<bool> heard = false;
+            std::atomic<Clock::rep> answeredAt = 0;
+            std::thread set([&] {
+                if (fixture.pty.readBytes(8, 3s) != "mc 1 02\r")
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                fixture.pty.writeFromTv("c 01 OK02x");
+                answeredAt = Clock::now().time_since_epoch().count();
+                heard = true;
+            });
+            click(w);
+            const auto start = Clock::now();
+            while ((!heard || lit == Clock::time_point{}) && Clock::now() - start < 3s)
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            set.join();
+            if (lit == Clock::time_point{} || !heard) {
+                std::fprintf(stderr, "delay %d ms, round %d: the light stayed dark\n", delayMs, i);
+                return 1;
+            }
+            const Clock::time_point answered{Clock::duration(answeredAt.load())};
+            ms.push_back(std::chrono::duration<double, std::milli>(lit - answered).count());
+            settle(w);
+        }
+        byDelay.emplace_back(delayMs, std::move(ms));
+    }
+
     // Clicks after a question, and without one: release to the first byte of the click's frame.
     // Both frames are answered, so that the question's letter is free again for the next round.
     std::vector<double> plain;
@@ -125,6 +161,10 @@ int main(int argc, char *argv[])
 
     std::printf("The set's answer to the window (%d rounds, offscreen)\n", rounds);
     report("answer's last byte to the light", toLight);
+    for (const auto &[delayMs, ms] : byDelay) {
+        const std::string what = "the same, set on a thread, answer after " + std::to_string(delayMs) + " ms";
+        report(what.c_str(), ms);
+    }
     report("click to first byte, no question", plain);
     report("click to first byte, a question just queued", afterQuestion);
     const double questionLineTime = std::chrono::duration<double, std::milli>(SerialLink::lineTime(7)).count();

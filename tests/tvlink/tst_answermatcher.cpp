@@ -70,13 +70,15 @@ private slots:
         QStringList got;
         const auto take = [&](const std::vector<AnswerMatcher::Result> &rs) {
             for (const AnswerMatcher::Result &r : rs) {
-                switch (r.kind) {
-                case AnswerMatcher::Result::Kind::Answered: got << QStringLiteral("%1 answered").arg(r.id); break;
-                case AnswerMatcher::Result::Kind::Refused: got << QStringLiteral("%1 refused").arg(r.id); break;
-                case AnswerMatcher::Result::Kind::NoAnswer: got << QStringLiteral("%1 no answer").arg(r.id); break;
-                case AnswerMatcher::Result::Kind::Unexpected:
+                if (r.unexpected) {
                     got << QStringLiteral("unexpected ") + QString::fromLatin1(r.answer.raw);
-                    break;
+                    continue;
+                }
+                switch (r.outcome.kind) {
+                case FrameOutcome::Kind::Answered: got << QStringLiteral("%1 answered").arg(r.outcome.id); break;
+                case FrameOutcome::Kind::Refused: got << QStringLiteral("%1 refused").arg(r.outcome.id); break;
+                case FrameOutcome::Kind::NoAnswer: got << QStringLiteral("%1 no answer").arg(r.outcome.id); break;
+                case FrameOutcome::Kind::NotSent: got << QStringLiteral("%1 not sent").arg(r.outcome.id); break;
                 }
             }
         };

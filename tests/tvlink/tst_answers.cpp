@@ -150,8 +150,8 @@ private slots:
         l.link->send(QByteArray("ka 1 00")); // keeps "a" awaited for a second
         const auto question = l.link->send(QByteArray("ka 1 ff"), SerialLink::Origin::Question);
         QTest::qWait(100);
-        QCOMPARE(l.link->dropPending(SerialLink::Origin::Question), 1);
-        QVERIFY(l.settled(question));
+        l.link->dropPending(SerialLink::Origin::Question);
+        QTRY_VERIFY(l.settled(question));
         QCOMPARE(l.outcomes[question].kind, Kind::NotSent);
         QTest::qWait(1200);
         QCOMPARE(l.set.frames(), QByteArrayList{"ka 1 00"});

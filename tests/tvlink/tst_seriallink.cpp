@@ -268,19 +268,27 @@ private slots:
         LinkOnPty l;
         l.pty.stallLine();
         QSignalSpy empty(l.link.get(), &SerialLink::queueEmpty);
+        QList<quint64> notSent;
+        connect(l.link.get(), &SerialLink::outcome, this, [&](const FrameOutcome &o) {
+            if (o.kind == FrameOutcome::Kind::NotSent)
+                notSent << o.id;
+        });
         const auto onLine = l.link->send(QByteArray("r0"), SerialLink::Origin::Relay);
         QTest::qWait(30); // the writer has taken the first frame
-        l.link->send(QByteArray("r1"), SerialLink::Origin::Relay);
+        const auto r1 = l.link->send(QByteArray("r1"), SerialLink::Origin::Relay);
         const auto local = l.link->send(QByteArray("km 1 FF"));
-        l.link->send(QByteArray("r2"), SerialLink::Origin::Relay);
-        QCOMPARE(l.link->dropPending(SerialLink::Origin::Relay), 2);
-        QCOMPARE(l.link->queuedFrames(), 2);
-        QCOMPARE(l.link->queuedBytes(), qint64(3 + 8));
+        const auto r2 = l.link->send(QByteArray("r2"), SerialLink::Origin::Relay);
+        l.link->dropPending(SerialLink::Origin::Relay);
         QVERIFY(!l.link->isDone(onLine));
         QVERIFY(!l.link->isDone(local));
         l.pty.resumeLine();
         QTRY_VERIFY_WITH_TIMEOUT(l.link->isIdle(), 5000);
         QCOMPARE(empty.count(), 1);
+        QCOMPARE(l.link->queuedBytes(), qint64(0));
+        // The two that had not started are reported as not sent and never reach the line; the
+        // local frame is not dropped with them.
+        QVERIFY(notSent.contains(r1) && notSent.contains(r2) && !notSent.contains(local));
+        QVERIFY(!l.received().contains("r1") && !l.received().contains("r2"));
         // The frame on the line when the others were dropped finished (what was left of it).
         QVERIFY(l.received().endsWith("km 1 FF\r"));
     }
@@ -317,16 +325,18 @@ private slots:
         SerialLink link(createSerialPort([&](const QString &) { return path; }));
         QVERIFY(!link.open(QStringLiteral("x")));
         QVERIFY(!link.isOpen());
-        QVERIFY(!link.openError().isEmpty());
+        QVERIFY(!link.openResult().words.isEmpty());
+        QCOMPARE(link.openResult().kind, SerialLink::OpenResult::Kind::Failed);
         QSignalSpy written(&link, &SerialLink::frameWritten);
-        QSignalSpy notSent(&link, &SerialLink::frameNotSent);
         QSignalSpy outcomes(&link, &SerialLink::outcome);
-        const auto id = link.send(QByteArray("mc 1 02"));
-        // The frame is reported as what it is: it went nowhere.
-        QTRY_COMPARE(notSent.count(), 1);
-        QCOMPARE(notSent.at(0).at(0).toULongLong(), id);
+        std::optional<FrameOutcome> own;
+        const auto id = link.send(QByteArray("mc 1 02"), this, [&](const FrameOutcome &o) { own = o; });
+        // The frame is reported as what it is: it went nowhere, to the sender and to every watcher.
+        QTRY_VERIFY(own.has_value());
+        QCOMPARE(own->id, id);
+        QCOMPARE(own->kind, FrameOutcome::Kind::NotSent);
         QTRY_COMPARE(outcomes.count(), 1);
-        QCOMPARE(outcomes.at(0).at(0).value<SerialLink::Outcome>().kind, SerialLink::Outcome::Kind::NotSent);
+        QCOMPARE(outcomes.at(0).at(0).value<FrameOutcome>().kind, FrameOutcome::Kind::NotSent);
         QCOMPARE(written.count(), 0);
         QVERIFY(link.isIdle());
         if (kind == QLatin1String("file")) {
@@ -345,9 +355,9 @@ private slots:
         SerialLink link(createSerialPortWithSettings([&](const QString &) { return pty.slavePath(); },
                                                      [](qintptr) { return false; }));
         QVERIFY(!link.open(QStringLiteral("Com1")));
-        QVERIFY(!link.openSucceeded());
+        QCOMPARE(link.openResult().kind, SerialLink::OpenResult::Kind::SettingsRefused);
         QVERIFY(link.isOpen());
-        QVERIFY2(link.openError().contains(QLatin1String("line settings")), qPrintable(link.openError()));
+        QVERIFY2(link.openResult().words.contains(QLatin1String("line settings")), qPrintable(link.openResult().words));
         QSignalSpy written(&link, &SerialLink::frameWritten);
         link.send(QByteArray("mc 1 02"));
         QTRY_COMPARE(written.count(), 1);
@@ -362,11 +372,12 @@ private slots:
         l.link->send(QByteArray("km 1 FF"));
         l.link->send(QByteArray("kl 1 FF"));
         l.link->closeQueue();
-        QSignalSpy notSent(l.link.get(), &SerialLink::frameNotSent);
-        const auto late = l.link->send(QByteArray("mc 1 02"));
+        std::optional<FrameOutcome> own;
+        const auto late = l.link->send(QByteArray("mc 1 02"), this, [&](const FrameOutcome &o) { own = o; });
         QVERIFY(l.link->isDone(late));
-        QTRY_COMPARE(notSent.count(), 1);
-        QCOMPARE(notSent.at(0).at(0).toULongLong(), late);
+        QVERIFY(!own); // posted, never inside send()
+        QTRY_VERIFY(own.has_value());
+        QCOMPARE(own->kind, FrameOutcome::Kind::NotSent);
         QCOMPARE(l.received(), QByteArray("km 1 FF\rkl 1 FF\r"));
     }
 

@@ -1,0 +1,234 @@
+#include "tvlink/lineworker.h"
+
+#include "tvlink/trafficlog.h"
+
+#include <algorithm>
+
+namespace {
+
+// How much one look at the port reads at most: a set that never stops sending must not keep the
+// thread from its frames.
+constexpr qsizetype kReadChunk = 4096;
+constexpr int kReadsPerLook = 16;
+// How long the thread sleeps when nothing is to be written or awaited: it wakes for input, a frame
+// or the end anyway.
+constexpr std::chrono::milliseconds kIdleWait{60'000};
+
+int originBit(FrameOutcome::Origin origin)
+{
+    return 1 << static_cast<int>(origin);
+}
+
+} // namespace
+
+LineWorker::LineWorker(std::unique_ptr<SerialPort> port, Reports reports)
+    : m_reports(std::move(reports))
+    , m_port(std::move(port))
+{
+}
+
+LineWorker::~LineWorker()
+{
+    {
+        std::lock_guard lock(m_inboxMutex);
+        // Read by the thread only once it has seen m_stop.
+        m_stopDeadline = Clock::now() + kStopGrace;
+        m_inbox.clear();
+    }
+    m_stop = true;
+    m_port->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void LineWorker::start()
+{
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { run(); });
+}
+
+void LineWorker::queue(Frame frame)
+{
+    {
+        std::lock_guard lock(m_inboxMutex);
+        ++m_unfinished;
+        m_inbox.push_back(Request{std::move(frame), std::nullopt});
+    }
+    m_port->wake();
+}
+
+void LineWorker::drop(Origin origin)
+{
+    {
+        std::lock_guard lock(m_inboxMutex);
+        m_inbox.push_back(Request{std::nullopt, origin});
+        m_abandonOrigins |= originBit(origin);
+    }
+    m_port->wake();
+}
+
+bool LineWorker::waitUntilIdle(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_inboxMutex);
+    return m_idle.wait_for(lock, timeout, [this] { return m_unfinished == 0; });
+}
+
+void LineWorker::takeRequests()
+{
+    std::deque<Request> requests;
+    {
+        std::lock_guard lock(m_inboxMutex);
+        requests.swap(m_inbox);
+        // A drop asked for before this frame is taken applies to the queues below, not to the next
+        // frame on the line.
+        m_abandonOrigins = 0;
+    }
+    for (Request &request : requests) {
+        if (request.frame) {
+            Frame &frame = *request.frame;
+            (frame.origin == Origin::Question ? m_questions : m_frames).push_back(std::move(frame));
+            continue;
+        }
+        const Origin origin = *request.drop;
+        std::deque<Frame> &queue = origin == Origin::Question ? m_questions : m_frames;
+        const auto keep = std::stable_partition(queue.begin(), queue.end(), [origin](const Frame &f) { return f.origin != origin; });
+        std::deque<Frame> dropped(std::make_move_iterator(keep), std::make_move_iterator(queue.end()));
+        queue.erase(keep, queue.end());
+        for (const Frame &frame : dropped)
+            left(frame, false);
+    }
+}
+
+std::optional<LineWorker::Frame> LineWorker::nextFrame()
+{
+    std::optional<Frame> frame;
+    if (!m_frames.empty()) {
+        frame = std::move(m_frames.front());
+        m_frames.pop_front();
+    } else if (!m_questions.empty() && !m_matcher.isAwaited(AnswerMatcher::answerLetter(m_questions.front().text))) {
+        frame = std::move(m_questions.front());
+        m_questions.pop_front();
+    }
+    return frame;
+}
+
+void LineWorker::run()
+{
+    while (!m_stop) {
+        takeRequests();
+        const std::optional<Frame> frame = nextFrame();
+        if (!frame) {
+            // Nothing to write: wait for the television, a frame, or the next answer's time-out.
+            m_port->waitForInput(untilNextDeadline());
+            readAvailable();
+            continue;
+        }
+        // Answers to the frames before are taken before the purge could drop them.
+        readAvailable();
+        const bool written = writeFrame(*frame);
+        if (written) {
+            m_matcher.frameWritten(frame->id, frame->text, Clock::now(), frame->answerTimeout, frame->origin);
+            if (m_log)
+                m_log->write(TrafficLog::Direction::Sent, frame->text + kCarriageReturn);
+        }
+        left(*frame, written);
+        keepQuiet(kFrameGap);
+    }
+}
+
+void LineWorker::left(const Frame &frame, bool written)
+{
+    m_reports.frameLeft(frame.id, written);
+    if (!written)
+        m_reports.outcome(FrameOutcome::notSent(frame.id, frame.text, frame.origin));
+    {
+        std::lock_guard lock(m_inboxMutex);
+        --m_unfinished;
+    }
+    m_idle.notify_all();
+}
+
+bool LineWorker::writeFrame(const Frame &frame)
+{
+    if (!m_port->isOpen())
+        return false;
+    m_port->purge();
+    bool whole = true;
+    for (const char byte : frame.text) {
+        // A worker being stopped gives the frame a moment to finish, no more; the carriage return
+        // below ends what went out.
+        if (m_stop && Clock::now() >= m_stopDeadline) {
+            whole = false;
+            break;
+        }
+        if (!m_port->writeByte(byte, kByteTimeout)) {
+            whole = false;
+            if (m_abandonOrigins & originBit(frame.origin))
+                break;
+        }
+    }
+    // Always, even after a loss: a line cut short must end here, or the set would read it together
+    // with the next frame.
+    if (!m_port->writeByte(kCarriageReturn, kByteTimeout))
+        whole = false;
+    return whole;
+}
+
+void LineWorker::keepQuiet(std::chrono::milliseconds gap)
+{
+    // The television needs a quiet line between frames; its answers are read meanwhile, each the
+    // moment it arrives. A worker being stopped has nothing to follow, so the silence is cut short.
+    const auto end = Clock::now() + gap;
+    for (;;) {
+        if (m_stop)
+            return;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        if (left <= std::chrono::milliseconds(0))
+            return;
+        m_port->waitForInput(std::min(left, untilNextDeadline()));
+        readAvailable();
+    }
+}
+
+void LineWorker::readAvailable()
+{
+    for (int round = 0; round < kReadsPerLook; ++round) {
+        const QByteArray bytes = m_port->read(kReadChunk);
+        if (bytes.isEmpty())
+            break;
+        for (const AnswerParser::Piece &piece : m_parser.feed(bytes)) {
+            if (m_log)
+                m_log->write(TrafficLog::Direction::Received, piece.bytes);
+            // Other bytes (line ends around answers, an echo of the frame, noise) are for the log:
+            // no frame's outcome depends on them.
+            if (piece.kind == AnswerParser::Piece::Kind::Answer)
+                report(m_matcher.answerArrived(piece.answer, Clock::now()));
+        }
+    }
+    expire();
+}
+
+void LineWorker::expire()
+{
+    report(m_matcher.expire(Clock::now()));
+}
+
+void LineWorker::report(const std::vector<AnswerMatcher::Result> &results)
+{
+    for (const AnswerMatcher::Result &r : results) {
+        if (r.unexpected)
+            m_reports.unexpectedAnswer(r.answer.raw);
+        else
+            m_reports.outcome(r.outcome);
+    }
+}
+
+std::chrono::milliseconds LineWorker::untilNextDeadline() const
+{
+    const auto next = m_matcher.nextDeadline();
+    if (!next)
+        return kIdleWait;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*next - Clock::now());
+    // Rounded up, so that the thread does not wake a moment early and find nothing due.
+    return std::clamp(left + std::chrono::milliseconds(1), std::chrono::milliseconds(0), kIdleWait);
+}
