@@ -17,6 +17,7 @@
 #include "widgets/gradientcheckbox.h"
 #include "widgets/listedcombobox.h"
 #include "widgets/look.h"
+#include "widgets/noticearea.h"
 #include "widgets/pagecontrol.h"
 #include "widgets/roundedpanel.h"
 #include "widgets/windowplacement.h"
@@ -82,6 +83,11 @@ MainWindow::MainWindow(MainWindowEnvironment environment, QWidget *parent)
 
     m_link = std::make_unique<SerialLink>(createSerialPort(m_env.deviceMapper));
     m_link->setTrafficLog(m_env.trafficLog);
+    // An adapter pulled out and put back, a serial server restarted: the window takes the device
+    // again by itself.
+    m_link->setRecovery(true);
+    connect(m_link.get(), &SerialLink::lineLost, this, &MainWindow::onLineLost);
+    connect(m_link.get(), &SerialLink::lineBack, this, &MainWindow::onLineBack);
     m_colorDialog = new ColorDialog(this);
     m_closeBound = new QTimer(this);
     m_closeBound->setSingleShot(true);
@@ -180,9 +186,24 @@ void MainWindow::createSetupPage()
     answers.portText = [this] { return m_portCombo->currentText(); };
     m_tvStatePanel = new TvStatePanel(*m_link, answers, m_setupPanel);
 
+    m_notices = placed(new NoticeArea(m_setupPanel, m_env.clock), "m_notices", QRect(8, 540, 133, 156));
+
     connect(m_setupColorButton, &GradientButton::clicked, this, [this] { chooseColor(m_setupPanel); });
     connect(m_networkPanel->colorButton(), &GradientButton::clicked, this, [this] { chooseColor(m_networkPanel); });
     connect(m_timerPanel->colorButton(), &GradientButton::clicked, this, [this] { chooseColor(m_timerPanel); });
+}
+
+void MainWindow::onLineLost(const QString &words)
+{
+    m_notices->post(QStringLiteral("port"),
+                    QStringLiteral("The port is gone (%1). It is opened again as soon as it is back; keys pressed "
+                                   "meanwhile are not sent.")
+                        .arg(words));
+}
+
+void MainWindow::onLineBack()
+{
+    m_notices->post(QStringLiteral("port"), QStringLiteral("The port %1 is back.").arg(m_link->portName()));
 }
 
 void MainWindow::setTabOrder()

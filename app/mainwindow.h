@@ -33,6 +33,7 @@ class ColorDialog;
 class GradientButton;
 class ListedComboBox;
 class NetworkPanel;
+class NoticeArea;
 class PageControl;
 class PowerControl;
 class QCheckBox;
@@ -117,6 +118,8 @@ private:
     void applyStayOnTop();
     void chooseColor(RoundedPanel *panel);
     void onSetIdChanged();
+    void onLineLost(const QString &words);
+    void onLineBack();
     void beginClosing();
     void finishClosing();
     void letGo();
@@ -139,6 +142,8 @@ private:
     NetworkPanel *m_networkPanel = nullptr;
     SchedulePanel *m_timerPanel = nullptr;
     TvStatePanel *m_tvStatePanel = nullptr;
+    // What the program wants the user to know (the port lost and back, ...), newest first.
+    NoticeArea *m_notices = nullptr;
     ColorDialog *m_colorDialog = nullptr;
     // The "Show TV state" tick was in the file: it is written back even when unticked.
     bool m_showStateStored = false;

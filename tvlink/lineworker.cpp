@@ -116,6 +116,8 @@ void LineWorker::run()
 {
     while (!m_stop) {
         takeRequests();
+        if (recovering())
+            continue;
         const std::optional<Frame> frame = nextFrame();
         if (!frame) {
             // Nothing to write: wait for the television, a frame, or the next answer's time-out.
@@ -134,6 +136,50 @@ void LineWorker::run()
         left(*frame, written);
         keepQuiet(kFrameGap);
     }
+}
+
+bool LineWorker::recovering()
+{
+    if (!m_recover || (m_port->isOpen() && !m_port->isGone()))
+        return false;
+    const auto now = Clock::now();
+    if (!m_down) {
+        // A network server that closed an idle connection takes a new one at once: only a device
+        // that stays away is reported.
+        if (m_port->isOpen() && m_port->reopen() && !m_port->isGone())
+            return false;
+        m_down = true;
+        m_nextAttempt = now + kReopenInterval;
+        if (m_reports.lineChanged)
+            m_reports.lineChanged(false, m_port->errorText());
+    }
+    // What was asked for while the device was away never reaches it later.
+    failQueued();
+    expire();
+    if (now >= m_nextAttempt) {
+        if (m_port->reopen() && !m_port->isGone()) {
+            m_down = false;
+            if (m_reports.lineChanged)
+                m_reports.lineChanged(true, m_port->errorText());
+            return false;
+        }
+        m_nextAttempt = Clock::now() + kReopenInterval;
+    }
+    const auto untilAttempt = std::chrono::duration_cast<std::chrono::milliseconds>(m_nextAttempt - Clock::now());
+    // The device's own wait would return at once: only the wake-up call and the time are waited for.
+    m_port->waitForInput(std::clamp(std::min(untilAttempt, untilNextDeadline()), std::chrono::milliseconds(0), kReopenInterval));
+    return true;
+}
+
+void LineWorker::failQueued()
+{
+    std::deque<Frame> frames;
+    frames.swap(m_frames);
+    for (Frame &question : m_questions)
+        frames.push_back(std::move(question));
+    m_questions.clear();
+    for (const Frame &frame : frames)
+        left(frame, false);
 }
 
 void LineWorker::left(const Frame &frame, bool written)

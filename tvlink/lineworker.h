@@ -65,6 +65,9 @@ public:
         std::function<void(const FrameOutcome &outcome)> outcome;
         // An answer that fits no frame waiting for one (too late, another Set ID, unasked).
         std::function<void(const QByteArray &answer)> unexpectedAnswer;
+        // With recovery on: the device has gone (`up` false, with the port's words), or it is open
+        // again (`up` true; the words say why a line setting did not take, if one did not).
+        std::function<void(bool up, const QString &words)> lineChanged;
     };
 
     LineWorker(std::unique_ptr<SerialPort> port, Reports reports);
@@ -77,6 +80,11 @@ public:
     SerialPort &port() { return *m_port; }
     void setAnswerTimeout(std::chrono::milliseconds timeout) { m_matcher = AnswerMatcher(timeout); }
     void setTrafficLog(TrafficLog *log) { m_log = log; }
+    // The device is opened again by its name when it has gone, or when it was not there at the
+    // start: frames asked for meanwhile are not sent (never later), and the thread tries again
+    // every kReopenInterval. Without it a device that has gone stays so, as the command line wants.
+    void setRecovery(bool on) { m_recover = on; }
+    static constexpr std::chrono::milliseconds kReopenInterval{500};
     // Starts the thread; later calls do nothing.
     void start();
     bool isStarted() const { return m_thread.joinable(); }
@@ -112,6 +120,9 @@ private:
     void expire();
     void report(const std::vector<AnswerMatcher::Result> &results);
     std::chrono::milliseconds untilNextDeadline() const;
+    // With recovery on and the device gone or absent: true while it stays so (the loop goes on).
+    bool recovering();
+    void failQueued();
 
     Reports m_reports;
 
@@ -132,5 +143,8 @@ private:
     AnswerParser m_parser;
     AnswerMatcher m_matcher;
     Clock::time_point m_stopDeadline;
+    bool m_recover = false;
+    bool m_down = false; // reported gone, and not back yet
+    Clock::time_point m_nextAttempt;
     std::thread m_thread;
 };

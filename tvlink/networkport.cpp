@@ -73,8 +73,11 @@ bool NetworkPort::writeByte(char byte, std::chrono::milliseconds timeout)
         m_socket = connectWithinBound();
         if (m_socket == NetSocket::kNoSocket) {
             m_frameGaveUp = true;
+            m_gone = true;
+            m_lastFailedConnect = Clock::now();
             return false;
         }
+        m_gone = false;
     }
     switch (NetSocket::sendByte(m_socket, byte, timeout)) {
     case NetSocket::SendResult::Sent:
@@ -86,6 +89,7 @@ bool NetworkPort::writeByte(char byte, std::chrono::milliseconds timeout)
     }
     dropConnection();
     m_frameGaveUp = true;
+    m_gone = true;
     return false;
 }
 
@@ -94,9 +98,32 @@ QByteArray NetworkPort::read(qsizetype maxSize)
     if (m_socket == NetSocket::kNoSocket)
         return {};
     QByteArray bytes;
-    if (NetSocket::receive(m_socket, bytes, maxSize) == NetSocket::ReceiveResult::Closed)
+    if (NetSocket::receive(m_socket, bytes, maxSize) == NetSocket::ReceiveResult::Closed) {
         dropConnection();
+        m_gone = true;
+    }
     return bytes;
+}
+
+bool NetworkPort::isGone() const
+{
+    return m_address && m_gone;
+}
+
+bool NetworkPort::reopen()
+{
+    if (!m_address)
+        return false;
+    dropConnection();
+    // A connect that failed a moment ago is not tried again at once: the frame that found the
+    // server away has waited its bound already.
+    if (m_lastFailedConnect && Clock::now() - *m_lastFailedConnect < kReconnectPause)
+        return false;
+    m_socket = connectWithinBound();
+    m_gone = m_socket == NetSocket::kNoSocket;
+    if (m_gone)
+        m_lastFailedConnect = Clock::now();
+    return !m_gone;
 }
 
 void NetworkPort::waitForInput(std::chrono::milliseconds timeout)
@@ -209,6 +236,8 @@ public:
         return m_chosen && m_chosen->open(name);
     }
     bool isOpen() const override { return m_chosen && m_chosen->isOpen(); }
+    bool isGone() const override { return m_chosen && m_chosen->isGone(); }
+    bool reopen() override { return m_chosen && m_chosen->reopen(); }
     QString errorText() const override { return m_chosen ? m_chosen->errorText() : QString(); }
     bool wasBusy() const override { return m_chosen && m_chosen->wasBusy(); }
     void purge() override

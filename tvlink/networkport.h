@@ -31,6 +31,7 @@ public:
     // connection request to be sent again once (after one second), short enough that a television
     // whose network board is off costs each frame no more than a moment of the writer's time.
     static constexpr std::chrono::milliseconds kConnectTimeout {1500};
+    static constexpr std::chrono::milliseconds kReconnectPause {500};
 
     // Looks a host name up; runs on a thread of its own. Tests pass a slow or failing one.
     using Resolver = std::function<std::vector<NetSocket::Endpoint>(const QByteArray &host, quint16 port)>;
@@ -58,6 +59,11 @@ public:
 
     // Reads the connection, if one stands; never connects. A connection the peer closed is let go.
     QByteArray read(qsizetype maxSize) override;
+    // The server closed the connection, or cannot be reached: until a connection stands again.
+    bool isGone() const override;
+    // Connects again, within the bound; a connect that failed less than kReconnectPause ago is not
+    // tried again yet.
+    bool reopen() override;
     void waitForInput(std::chrono::milliseconds timeout) override;
     void wake() override;
     // Ends a name lookup or a connect in progress, and every later one at once.
@@ -80,6 +86,8 @@ private:
     std::shared_ptr<PendingLookup> m_lookup;
     NetSocket::Handle m_socket = NetSocket::kNoSocket;
     bool m_frameGaveUp = false;
+    bool m_gone = false;
+    std::optional<std::chrono::steady_clock::time_point> m_lastFailedConnect;
     std::atomic<bool> m_stop = false;
     Wakeup m_wakeup;
 };

@@ -46,6 +46,9 @@ SerialLink::SerialLink(std::unique_ptr<SerialPort> port, QObject *parent)
     reports.unexpectedAnswer = [this](const QByteArray &answer) {
         QMetaObject::invokeMethod(this, [this, answer] { emit unexpectedAnswer(answer); }, Qt::QueuedConnection);
     };
+    reports.lineChanged = [this](bool up, const QString &words) {
+        QMetaObject::invokeMethod(this, [this, up, words] { onLineChanged(up, words); }, Qt::QueuedConnection);
+    };
     m_worker = std::make_unique<LineWorker>(port ? std::move(port) : std::make_unique<AbsentPort>(), std::move(reports));
 }
 
@@ -63,8 +66,10 @@ bool SerialLink::open(const QString &name)
             m_openResult = {OpenResult::Kind::SettingsRefused, port.errorText()};
         else
             m_openResult = {port.wasBusy() ? OpenResult::Kind::Busy : OpenResult::Kind::Failed, port.errorText()};
+        m_lineUp = m_openResult.kind == OpenResult::Kind::Opened || m_openResult.kind == OpenResult::Kind::SettingsRefused;
         // The television may speak before it is spoken to: a port that opened is read from now on.
-        if (isOpen())
+        // One that did not is looked for from now on, where it is to come back by itself.
+        if (m_lineUp || m_recover)
             ensureStarted();
     }
     return m_openResult.kind == OpenResult::Kind::Opened;
@@ -76,6 +81,29 @@ void SerialLink::setAnswerTimeout(std::chrono::milliseconds timeout)
         m_answerTimeout = timeout;
         m_worker->setAnswerTimeout(timeout);
     }
+}
+
+void SerialLink::setRecovery(bool on)
+{
+    if (!m_worker->isStarted()) {
+        m_recover = on;
+        m_worker->setRecovery(on);
+    }
+}
+
+void SerialLink::onLineChanged(bool up, const QString &words)
+{
+    const bool wasUp = m_lineUp;
+    m_lineUp = up;
+    if (up)
+        m_openResult = {words.isEmpty() ? OpenResult::Kind::Opened : OpenResult::Kind::SettingsRefused, words};
+    else
+        m_openResult = {OpenResult::Kind::Failed, words};
+    // A device that was not there at the start is reported once it comes, not as lost.
+    if (up && !wasUp)
+        emit lineBack();
+    else if (!up && wasUp)
+        emit lineLost(words);
 }
 
 void SerialLink::setTrafficLog(TrafficLog *log)
@@ -114,7 +142,8 @@ SerialLink::FrameId SerialLink::queue(const QByteArray &text, Origin origin,
     // queue with it.
     QByteArray bytes = text;
     bytes.squeeze();
-    if (m_queueClosed) {
+    // While the device is away a frame is not sent, at once: it must never reach the set later.
+    if (m_queueClosed || (m_recover && !m_lineUp && m_openResult.kind != OpenResult::Kind::NotTried)) {
         if (handler)
             m_frames[id] = Tracked{bytes, origin, false, context, std::move(handler), nullptr, {}};
         // Posted, as every other report: a caller never finds its own handler run inside send().

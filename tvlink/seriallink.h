@@ -77,10 +77,12 @@ public:
     bool open(const QString &name);
     const OpenResult &openResult() const { return m_openResult; }
     // The device is open and takes frames, whether or not every line setting took.
-    bool isOpen() const
-    {
-        return m_openResult.kind == OpenResult::Kind::Opened || m_openResult.kind == OpenResult::Kind::SettingsRefused;
-    }
+    bool isOpen() const { return m_lineUp; }
+    // The device is opened again by its name when it has gone (unplugged, its far end or server
+    // closed), or when it was not there at the start: frames asked for meanwhile are reported not
+    // sent at once and never reach the set later. Set before open(); the window wants it, a command
+    // line does not.
+    void setRecovery(bool on);
     // The name the port was opened with.
     QString portName() const { return m_portName; }
 
@@ -138,6 +140,10 @@ signals:
     void outcome(const FrameOutcome &outcome);
     // An answer came that fits no frame waiting for one (too late, another Set ID, unasked).
     void unexpectedAnswer(const QByteArray &answer);
+    // With recovery on: the device has gone (`words` say how), and it is back. openResult() and
+    // isOpen() follow.
+    void lineLost(const QString &words);
+    void lineBack();
     // A frame left the queue (queuedFrames() went down).
     void queueShrunk();
     // Every frame asked for has left the queue.
@@ -162,9 +168,12 @@ private:
     // Reports of the worker, on this thread.
     void onFrameLeft(FrameId id, bool written);
     void onOutcome(const FrameOutcome &outcome);
+    void onLineChanged(bool up, const QString &words);
 
     std::unique_ptr<LineWorker> m_worker;
     OpenResult m_openResult;
+    bool m_lineUp = false;
+    bool m_recover = false;
     QString m_portName;
     std::chrono::milliseconds m_answerTimeout;
     FrameId m_nextId = 1;

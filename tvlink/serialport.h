@@ -32,6 +32,14 @@ public:
     // The device is there but another program holds it: worth trying again once it lets go.
     virtual bool wasBusy() const { return false; }
 
+    // The device behind the port has gone: unplugged, its far end closed, the network server closed
+    // the connection or cannot be reached. Bytes no longer reach it until it is opened again. A
+    // byte's time-out or a stalled line is not "gone".
+    virtual bool isGone() const { return false; }
+    // Lets go of the device and opens the same name again, as open() would; true when the device
+    // is open (a refused line setting included). For a device that has gone, or never opened.
+    virtual bool reopen() { return false; }
+
     // Drops bytes not yet transmitted, then bytes received and not read.
     virtual void purge() = 0;
 

@@ -85,12 +85,15 @@ public:
     {
         if (m_fd >= 0)
             return false;
+        m_name = name;
         m_busy = false;
+        m_gone = false;
         const QString path = m_mapper ? m_mapper(name) : defaultDevicePath(name);
         if (path.isEmpty()) {
             m_error = QStringLiteral("No port is named");
             return false;
         }
+        m_path = path;
         const QByteArray native = QFile::encodeName(path);
         // Non-blocking so that a port waiting for its carrier cannot hang start-up; writes are
         // bounded by poll instead.
@@ -130,6 +133,17 @@ public:
     }
 
     bool isOpen() const override { return m_fd >= 0; }
+    bool isGone() const override { return m_fd >= 0 && m_gone; }
+    bool reopen() override
+    {
+        if (m_fd >= 0) {
+            // The lock goes with the descriptor.
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        open(m_name);
+        return isOpen();
+    }
     QString errorText() const override { return m_error; }
     bool wasBusy() const override { return m_busy; }
 
@@ -150,8 +164,13 @@ public:
             const ssize_t n = ::write(m_fd, &byte, 1);
             if (n == 1)
                 break;
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                // The device is no more (unplugged, a pseudo-terminal whose far end closed); any
+                // other error is this byte's alone.
+                if (errno == EIO || errno == ENXIO || errno == ENODEV || errno == EPIPE)
+                    markGone(systemWords(errno));
                 return false;
+            }
             const int left = remainingMs(deadline);
             if (left <= 0)
                 return false;
@@ -180,7 +199,7 @@ public:
             const ssize_t n = ::read(m_fd, bytes.data(), static_cast<size_t>(maxSize));
             if (n > 0) {
                 bytes.truncate(n);
-                m_inputGone = false;
+                m_gone = false;
                 return bytes;
             }
             if (n < 0 && errno == EINTR)
@@ -188,8 +207,10 @@ public:
             // End of input or an error other than "nothing there" (a pseudo-terminal whose other
             // end closed, a USB adapter pulled out): the device reports it on every poll from now
             // on, so waits stop looking at it until it delivers again.
-            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-                m_inputGone = true;
+            if (n == 0)
+                markGone(QStringLiteral("the device hung up"));
+            else if (errno != EAGAIN && errno != EWOULDBLOCK)
+                markGone(systemWords(errno));
             return {};
         }
     }
@@ -197,9 +218,9 @@ public:
     void waitForInput(std::chrono::milliseconds timeout) override
     {
         pollfd p[2] = {{static_cast<int>(m_wakeup.handle()), POLLIN, 0}, {m_fd, POLLIN, 0}};
-        const nfds_t count = (m_fd >= 0 && !m_inputGone) ? 2 : 1;
+        const nfds_t count = (m_fd >= 0 && !m_gone) ? 2 : 1;
         // A device left out of the waits is looked at again now and then: it may deliver again.
-        if (m_fd >= 0 && m_inputGone)
+        if (m_fd >= 0 && m_gone)
             timeout = std::min(timeout, std::chrono::milliseconds(1000));
         const auto deadline = Clock::now() + timeout;
         int n = 0;
@@ -211,20 +232,29 @@ public:
         // A device that hangs up answers every poll at once: it is read, and if nothing comes it
         // is left out of the waits until bytes come again.
         if (count == 2 && (p[1].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p[1].revents & POLLIN))
-            m_inputGone = true;
+            markGone(QStringLiteral("the device hung up"));
     }
 
     void wake() override { m_wakeup.raise(); }
     void stop() override { m_wakeup.raise(); }
 
 private:
+    void markGone(const QString &why)
+    {
+        m_gone = true;
+        m_error = QStringLiteral("%1: %2").arg(m_path, why);
+    }
+
     DeviceMapper m_mapper;
     std::function<bool(qintptr)> m_applySettings;
     int m_fd = -1;
+    QString m_path;
     QString m_error;
     bool m_busy = false;
     Wakeup m_wakeup;
-    bool m_inputGone = false;
+    QString m_name;
+    // The device reported it is no more: end of input, a hang-up, or a write error that says so.
+    bool m_gone = false;
 };
 
 } // namespace

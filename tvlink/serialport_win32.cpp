@@ -71,6 +71,8 @@ public:
         // An open port is never reopened or reconfigured.
         if (isOpen())
             return false;
+        m_name = name;
+        m_gone = false;
         const QString path = m_mapper ? m_mapper(name) : defaultDevicePath(name);
         // The device name goes to the ANSI entry point byte for byte, as the user typed it.
         const QByteArray native = path.toLocal8Bit();
@@ -131,6 +133,16 @@ public:
     }
 
     bool isOpen() const override { return m_handle != INVALID_HANDLE_VALUE; }
+    bool isGone() const override { return isOpen() && m_gone; }
+    bool reopen() override
+    {
+        if (isOpen()) {
+            ::CloseHandle(m_handle);
+            m_handle = INVALID_HANDLE_VALUE;
+        }
+        open(m_name);
+        return isOpen();
+    }
     QString errorText() const override { return m_error; }
     bool wasBusy() const override { return m_busy; }
 
@@ -151,7 +163,10 @@ public:
             return false;
         DWORD written = 0;
         // A write that times out still reports success, with nothing written: the count decides.
-        return ::WriteFile(m_handle, &byte, 1, &written, nullptr) && written == 1;
+        if (::WriteFile(m_handle, &byte, 1, &written, nullptr))
+            return written == 1;
+        noteError(::GetLastError());
+        return false;
     }
 
     QByteArray read(qsizetype maxSize) override
@@ -163,8 +178,10 @@ public:
         // read time-outs say.
         QByteArray bytes(qsizetype(std::min<qint64>(waiting, maxSize)), Qt::Uninitialized);
         DWORD got = 0;
-        if (!::ReadFile(m_handle, bytes.data(), DWORD(bytes.size()), &got, nullptr))
+        if (!::ReadFile(m_handle, bytes.data(), DWORD(bytes.size()), &got, nullptr)) {
+            noteError(::GetLastError());
             return {};
+        }
         bytes.truncate(qsizetype(got));
         return bytes;
     }
@@ -199,15 +216,42 @@ private:
             return 0;
         DWORD errors = 0;
         COMSTAT status{};
-        return ::ClearCommError(m_handle, &errors, &status) ? status.cbInQue : 0;
+        if (::ClearCommError(m_handle, &errors, &status))
+            return status.cbInQue;
+        noteError(::GetLastError());
+        return 0;
+    }
+
+    // The errors with which a USB adapter's port answers once it was pulled out; a write's
+    // time-out is no error at all (see writeByte()).
+    void noteError(DWORD error) const
+    {
+        switch (error) {
+        case ERROR_BAD_COMMAND:
+        case ERROR_ACCESS_DENIED:
+        case ERROR_INVALID_HANDLE:
+        case ERROR_GEN_FAILURE:
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_DEVICE_REMOVED:
+        case ERROR_NO_SUCH_DEVICE:
+        case ERROR_FILE_NOT_FOUND:
+            m_gone = true;
+            m_error = QStringLiteral("%1: %2").arg(m_name, systemWords(error));
+            break;
+        default:
+            break;
+        }
     }
 
     DeviceMapper m_mapper;
     std::function<bool(qintptr)> m_applySettings;
     HANDLE m_handle = INVALID_HANDLE_VALUE;
-    QString m_error;
+    mutable QString m_error;
     bool m_busy = false;
     Wakeup m_wakeup;
+    QString m_name;
+    // Set from the const look at the driver's queue too: the device said it is no more.
+    mutable bool m_gone = false;
 };
 
 } // namespace

@@ -17,7 +17,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -362,6 +364,98 @@ private slots:
         link.send(QByteArray("mc 1 02"));
         QTRY_COMPARE(written.count(), 1);
         QCOMPARE(pty.readBytes(8, 3000ms), QByteArray("mc 1 02\r"));
+    }
+
+    // A USB adapter's stable name (/dev/serial/by-id/...) is a symbolic link: the device behind it
+    // goes and a new one comes under the same name. The link takes it again by itself, frames asked
+    // for meanwhile are reported not sent at once, and none of them reaches the new device later.
+    void deviceThatGoesIsTakenAgainWhenItComesBack()
+    {
+        if (QSysInfo::productType() == QLatin1String("windows"))
+            QSKIP("a symbolic link to a pseudo-terminal is POSIX's; Wine has no such device name");
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("usb-tv-if00"));
+        auto first = std::make_unique<PtyPair>();
+        QVERIFY(QFile::link(first->slavePath(), name));
+        SerialLink link(createSerialPort());
+        link.setRecovery(true);
+        QVERIFY(link.open(name));
+        QSignalSpy lost(&link, &SerialLink::lineLost);
+        QSignalSpy back(&link, &SerialLink::lineBack);
+        link.send(QByteArray("mc 1 02"));
+        QCOMPARE(first->readBytes(8, 3000ms), QByteArray("mc 1 02\r"));
+
+        first.reset(); // pulled out
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 5000);
+        QVERIFY(!link.isOpen());
+        QVERIFY2(!link.openResult().words.isEmpty(), "the words say why");
+        std::optional<FrameOutcome> during;
+        link.send(QByteArray("mc 1 03"), this, [&](const FrameOutcome &o) { during = o; });
+        QTRY_VERIFY_WITH_TIMEOUT(during.has_value(), 5000);
+        QCOMPARE(during->kind, FrameOutcome::Kind::NotSent);
+
+        PtyPair second; // put back, under the same name
+        QFile::remove(name);
+        QVERIFY(QFile::link(second.slavePath(), name));
+        QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, 10000);
+        QVERIFY(link.isOpen());
+        QCOMPARE(lost.count(), 1);
+        link.send(QByteArray("mc 1 04"));
+        QCOMPARE(second.readUntilQuiet(300ms, 3000ms), QByteArray("mc 1 04\r"));
+    }
+
+    // The same for a network serial server that goes away and comes back: the frame that finds it
+    // away is not sent, later ones are refused at once while it is away, and nothing of the outage
+    // reaches it afterwards.
+    void networkServerThatGoesIsTakenAgainWhenItComesBack()
+    {
+        const quint16 port = Loopback::freePort();
+        auto server = std::make_unique<Loopback::Listener>(16, 0, port);
+        QVERIFY(server->isValid());
+        SerialLink link(createSerialPort());
+        link.setRecovery(true);
+        QVERIFY(link.open(server->address()));
+        QSignalSpy lost(&link, &SerialLink::lineLost);
+        QSignalSpy back(&link, &SerialLink::lineBack);
+        link.send(QByteArray("ka 1 01"));
+        const int first = server->accept();
+        QVERIFY(first >= 0);
+        QCOMPARE(Loopback::readBytes(first, 8), QByteArray("ka 1 01\r"));
+
+        server.reset(); // the server stops: its connection and its port close
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 10000);
+        QList<FrameOutcome::Kind> during;
+        for (const char *text : {"kf 1 10", "kf 1 11", "kf 1 12"})
+            link.send(QByteArray(text), this, [&](const FrameOutcome &o) { during << o.kind; });
+        QTRY_COMPARE_WITH_TIMEOUT(during.size(), 3, 5000);
+        QVERIFY(std::all_of(during.begin(), during.end(), [](auto k) { return k == FrameOutcome::Kind::NotSent; }));
+
+        server = std::make_unique<Loopback::Listener>(16, 0, port);
+        if (!server->isValid())
+            QSKIP("the system keeps the port for a while after its server closed (Windows without SO_REUSEADDR)");
+        QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, 10000);
+        link.send(QByteArray("ka 1 00"));
+        const int again = server->accept();
+        QVERIFY(again >= 0);
+        QCOMPARE(Loopback::readBytes(again, 100, 500ms), QByteArray("ka 1 00\r"));
+    }
+
+    // Without recovery (the command line's link) a device that has gone stays so and is not looked
+    // for: frames are not sent, and nothing is reported as lost.
+    void withoutRecoveryAGoneDeviceStaysGone()
+    {
+        auto pty = std::make_unique<PtyPair>();
+        const QString path = pty->slavePath();
+        SerialLink link(createSerialPort([&](const QString &) { return path; }));
+        QVERIFY(link.open(QStringLiteral("Com1")));
+        QSignalSpy lost(&link, &SerialLink::lineLost);
+        pty.reset();
+        std::optional<FrameOutcome> after;
+        QTest::qWait(200);
+        link.send(QByteArray("mc 1 02"), this, [&](const FrameOutcome &o) { after = o; });
+        QTRY_VERIFY_WITH_TIMEOUT(after.has_value(), 5000);
+        QVERIFY(after->kind == FrameOutcome::Kind::NotSent || after->kind == FrameOutcome::Kind::NoAnswer);
+        QCOMPARE(lost.count(), 0);
     }
 
     // After the close's last frames nothing is taken: what is asked later never reaches the line
