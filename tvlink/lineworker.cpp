@@ -198,7 +198,9 @@ bool LineWorker::writeFrame(const Frame &frame)
 {
     if (!m_port->isOpen())
         return false;
-    m_port->purge();
+    // What may still sit in the driver is stale only when the frame before gave a byte up.
+    m_port->beginFrame(m_lostByte);
+    m_lostByte = false;
     bool whole = true;
     for (const char byte : frame.text) {
         // A worker being stopped gives the frame a moment to finish, no more; the carriage return
@@ -209,14 +211,17 @@ bool LineWorker::writeFrame(const Frame &frame)
         }
         if (!m_port->writeByte(byte, kByteTimeout)) {
             whole = false;
+            m_lostByte = true;
             if (m_abandonOrigins & originBit(frame.origin))
                 break;
         }
     }
     // Always, even after a loss: a line cut short must end here, or the set would read it together
     // with the next frame.
-    if (!m_port->writeByte(kCarriageReturn, kByteTimeout))
+    if (!m_port->writeByte(kCarriageReturn, kByteTimeout)) {
         whole = false;
+        m_lostByte = true;
+    }
     return whole;
 }
 

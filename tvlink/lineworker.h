@@ -23,8 +23,9 @@ class TrafficLog;
 // television sends back. The user interface never waits for it; it hands frames in and is told what
 // became of them.
 //
-// The thread writes the frames in the order handed in, each whole (the purges, the text byte by
-// byte with at most kByteTimeout a byte, the carriage return), then keeps kFrameGap of silence on
+// The thread writes the frames in the order handed in, each whole (the text byte by byte with at
+// most kByteTimeout a byte, the carriage return; what is left unsent of a frame that lost a byte is
+// dropped before the next), then keeps kFrameGap of silence on
 // the write side before the next. It reads the port whenever bytes arrive, during that silence and
 // while idle alike, and matches answers to frames as they come. Questions wait behind every other
 // frame, and one goes out only when no frame with its answer letter still waits for an answer, so
@@ -144,6 +145,8 @@ private:
     AnswerMatcher m_matcher;
     Clock::time_point m_stopDeadline;
     bool m_recover = false;
+    // The last frame gave a byte up to its time-out: the next one drops what of it is left unsent.
+    bool m_lostByte = false;
     bool m_down = false; // reported gone, and not back yet
     Clock::time_point m_nextAttempt;
     std::thread m_thread;

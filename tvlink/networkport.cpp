@@ -55,11 +55,18 @@ QString NetworkPort::errorText() const
     return m_address ? QString() : QStringLiteral("not a network address (tcp://host:port)");
 }
 
-void NetworkPort::purge()
+void NetworkPort::beginFrame(bool)
 {
     m_frameGaveUp = false;
-    if (m_socket != NetSocket::kNoSocket && !NetSocket::discardReceived(m_socket))
-        dropConnection();
+    // A connection the peer has closed is let go, so that the frame goes out whole on a new one;
+    // what came before the close is kept for read().
+    if (m_socket != NetSocket::kNoSocket && m_held.size() < kMaxHeld) {
+        QByteArray bytes;
+        const auto result = NetSocket::receive(m_socket, bytes, kMaxHeld - m_held.size());
+        m_held += bytes;
+        if (result == NetSocket::ReceiveResult::Closed)
+            dropConnection();
+    }
 }
 
 bool NetworkPort::writeByte(char byte, std::chrono::milliseconds timeout)
@@ -95,6 +102,11 @@ bool NetworkPort::writeByte(char byte, std::chrono::milliseconds timeout)
 
 QByteArray NetworkPort::read(qsizetype maxSize)
 {
+    if (!m_held.isEmpty()) {
+        const QByteArray bytes = m_held.left(maxSize);
+        m_held.remove(0, bytes.size());
+        return bytes;
+    }
     if (m_socket == NetSocket::kNoSocket)
         return {};
     QByteArray bytes;
@@ -240,10 +252,10 @@ public:
     bool reopen() override { return m_chosen && m_chosen->reopen(); }
     QString errorText() const override { return m_chosen ? m_chosen->errorText() : QString(); }
     bool wasBusy() const override { return m_chosen && m_chosen->wasBusy(); }
-    void purge() override
+    void beginFrame(bool dropUnsent) override
     {
         if (m_chosen)
-            m_chosen->purge();
+            m_chosen->beginFrame(dropUnsent);
     }
     bool writeByte(char byte, std::chrono::milliseconds timeout) override
     {

@@ -18,7 +18,7 @@
 //
 // open() only checks the address text: nothing is looked up and nothing connects, so a port that
 // does not answer can never delay start-up. The first byte of a frame connects, and that one
-// connection is kept for every later frame; a frame starts with purge(). When connecting fails, the
+// connection is kept for every later frame; a frame starts with beginFrame(). When connecting fails, the
 // rest of that frame is dropped at once; when the connection fails or the peer closes it, the bytes
 // of that moment are lost as on a dead serial line. Either way the next frame connects again.
 // What the peer sends back (the television's answers) is read like a serial line's input.
@@ -48,10 +48,10 @@ public:
     bool isOpen() const override;
     QString errorText() const override;
 
-    // Nothing waits to be sent on a network connection; what the peer sent and nobody read is
-    // dropped so that it never piles up. A connection the peer has closed is let go here, so the
-    // frame that follows goes out whole on a new one.
-    void purge() override;
+    // Nothing waits to be sent on a network connection. A connection the peer has closed is let go
+    // here, so the frame that follows goes out whole on a new one; what the peer sent before is
+    // kept for read() (at most kMaxHeld bytes).
+    void beginFrame(bool dropUnsent) override;
 
     // Connects first when no connection stands (once per frame). A byte that the connection does
     // not take within `timeout` (the peer stopped reading) is abandoned; the connection is kept.
@@ -86,6 +86,8 @@ private:
     std::shared_ptr<PendingLookup> m_lookup;
     NetSocket::Handle m_socket = NetSocket::kNoSocket;
     bool m_frameGaveUp = false;
+    static constexpr qsizetype kMaxHeld = 4096;
+    QByteArray m_held;
     bool m_gone = false;
     std::optional<std::chrono::steady_clock::time_point> m_lastFailedConnect;
     std::atomic<bool> m_stop = false;

@@ -15,7 +15,7 @@ public:
     bool open(const QString &) override { return false; }
     bool isOpen() const override { return false; }
     QString errorText() const override { return QStringLiteral("No serial port"); }
-    void purge() override {}
+    void beginFrame(bool) override {}
     bool writeByte(char, std::chrono::milliseconds) override { return false; }
     QByteArray read(qsizetype) override { return {}; }
     // Without a device the wake-up call is all there is to wait for.

@@ -40,8 +40,11 @@ public:
     // is open (a refused line setting included). For a device that has gone, or never opened.
     virtual bool reopen() { return false; }
 
-    // Drops bytes not yet transmitted, then bytes received and not read.
-    virtual void purge() = 0;
+    // A frame begins. With `dropUnsent` (the frame before lost a byte to its time-out) whatever of
+    // it still waits in the driver is stale and is dropped. Nothing written whole is ever dropped,
+    // and nothing received: the reader takes every byte as it arrives, so dropping received bytes
+    // could only cut an answer in half.
+    virtual void beginFrame(bool dropUnsent) = 0;
 
     // Writes one byte and waits until the device has transmitted it, all within `timeout`.
     // A byte that does not make it in time is abandoned; the result says which happened.

@@ -147,12 +147,12 @@ public:
     QString errorText() const override { return m_error; }
     bool wasBusy() const override { return m_busy; }
 
-    void purge() override
+    void beginFrame(bool dropUnsent) override
     {
-        if (m_fd < 0)
-            return;
-        ::tcflush(m_fd, TCOFLUSH);
-        ::tcflush(m_fd, TCIFLUSH);
+        // Only then: a pseudo-terminal reports its output queue empty while the kernel has not yet
+        // passed the bytes on to its far end, and a flush there would cut a frame written whole.
+        if (m_fd >= 0 && dropUnsent)
+            ::tcflush(m_fd, TCOFLUSH);
     }
 
     bool writeByte(char byte, std::chrono::milliseconds timeout) override

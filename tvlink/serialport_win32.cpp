@@ -146,13 +146,11 @@ public:
     QString errorText() const override { return m_error; }
     bool wasBusy() const override { return m_busy; }
 
-    void purge() override
+    void beginFrame(bool dropUnsent) override
     {
         // INVALID_HANDLE_VALUE is also the current process's pseudo-handle: never pass it on.
-        if (!isOpen())
-            return;
-        ::PurgeComm(m_handle, PURGE_TXCLEAR);
-        ::PurgeComm(m_handle, PURGE_RXCLEAR);
+        if (isOpen() && dropUnsent)
+            ::PurgeComm(m_handle, PURGE_TXCLEAR);
     }
 
     // The bound is the port's write time-out (50 ms, set at open): the driver applies it to each

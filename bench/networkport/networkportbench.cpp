@@ -74,7 +74,7 @@ double frameToFirstByte(SerialPort &port, ArrivalWatch &watch, const QByteArray 
 {
     watch.reset();
     const auto start = Clock::now();
-    port.purge();
+    port.beginFrame(true);
     for (const char byte : text + '\r')
         port.writeByte(byte, 50ms);
     const double ms = watch.since(start);

@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
         std::thread reader([&] { received = pty.readBytes(frame.size(), 2000ms); });
         std::this_thread::sleep_for(5ms);
         const auto start = Clock::now();
-        port->purge();
+        port->beginFrame(true);
         for (char byte : frame)
             lost += port->writeByte(byte, 50ms) ? 0 : 1;
         const auto done = Clock::now();

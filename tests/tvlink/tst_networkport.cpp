@@ -37,7 +37,7 @@ FrameResult sendFrame(SerialPort &port, const QByteArray &text)
 {
     FrameResult result;
     const auto start = Clock::now();
-    port.purge();
+    port.beginFrame(true);
     for (const char byte : text + '\r')
         result.bytesTaken += port.writeByte(byte, 50ms) ? 1 : 0;
     result.took = Clock::now() - start;
@@ -146,7 +146,7 @@ private slots:
         NetworkPort port;
         QVERIFY(!port.open(text));
         QVERIFY(!port.isOpen());
-        port.purge();
+        port.beginFrame(true);
         const FrameResult frame = sendFrame(port, "mc 1 02");
         QCOMPARE(frame.bytesTaken, 0);
         QVERIFY(frame.took < 1s);
@@ -326,7 +326,7 @@ private slots:
         Listener listener;
         NetworkPort port;
         QVERIFY(port.open(listener.address()));
-        port.purge();
+        port.beginFrame(true);
         QVERIFY(port.writeByte('m', 50ms));
         QVERIFY(port.writeByte('c', 50ms));
         const int first = listener.accept();
@@ -362,7 +362,7 @@ private slots:
         QVERIFY(listener.isValid());
         NetworkPort port;
         QVERIFY(port.open(listener.address()));
-        port.purge();
+        port.beginFrame(true);
         QVERIFY(port.writeByte('x', 50ms));
         const int peer = listener.accept();
         QVERIFY(peer >= 0);

@@ -44,7 +44,7 @@ public:
     bool open(const QString &) override { return true; }
     bool isOpen() const override { return true; }
     QString errorText() const override { return {}; }
-    void purge() override {}
+    void beginFrame(bool) override {}
     bool writeByte(char byte, std::chrono::milliseconds) override
     {
         std::this_thread::sleep_for(m_perByte);
@@ -60,6 +60,45 @@ public:
 private:
     std::shared_ptr<Line> m_line;
     std::chrono::milliseconds m_perByte;
+};
+
+// Records how each frame begins, and loses every byte 'L' as a line that stalls at that moment.
+class RecordingPort final : public SerialPort
+{
+public:
+    struct Record
+    {
+        std::mutex mutex;
+        std::vector<bool> dropUnsent;
+        QByteArray line;
+    };
+    explicit RecordingPort(std::shared_ptr<Record> record)
+        : m_record(std::move(record))
+    {
+    }
+    bool open(const QString &) override { return true; }
+    bool isOpen() const override { return true; }
+    QString errorText() const override { return {}; }
+    void beginFrame(bool dropUnsent) override
+    {
+        std::lock_guard lock(m_record->mutex);
+        m_record->dropUnsent.push_back(dropUnsent);
+    }
+    bool writeByte(char byte, std::chrono::milliseconds) override
+    {
+        if (byte == 'L')
+            return false;
+        std::lock_guard lock(m_record->mutex);
+        m_record->line += byte;
+        return true;
+    }
+    QByteArray read(qsizetype) override { return {}; }
+    void waitForInput(std::chrono::milliseconds timeout) override { std::this_thread::sleep_for(std::min(timeout, 5ms)); }
+    void wake() override {}
+    void stop() override {}
+
+private:
+    std::shared_ptr<Record> m_record;
 };
 
 struct LinkOnPty
@@ -456,6 +495,36 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(after.has_value(), 5000);
         QVERIFY(after->kind == FrameOutcome::Kind::NotSent || after->kind == FrameOutcome::Kind::NoAnswer);
         QCOMPARE(lost.count(), 0);
+    }
+
+    // Unsent bytes are dropped only before a frame that follows one which gave a byte up: what a
+    // frame written whole left in the driver is on its way to the set, never stale.
+    void unsentBytesDroppedOnlyAfterALostByte()
+    {
+        auto record = std::make_shared<RecordingPort::Record>();
+        SerialLink link(std::make_unique<RecordingPort>(record));
+        link.open(QStringLiteral("fake"));
+        for (const char *text : {"ka 1 01", "kaL1 02", "ka 1 03", "ka 1 04"})
+            link.send(QByteArray(text));
+        QTRY_VERIFY_WITH_TIMEOUT(link.isIdle(), 5000);
+        std::lock_guard lock(record->mutex);
+        QCOMPARE(record->dropUnsent, (std::vector<bool>{false, false, true, false}));
+        QCOMPARE(record->line, QByteArray("ka 1 01\rka1 02\rka 1 03\rka 1 04\r"));
+    }
+
+    // A pseudo-terminal's reader that is slow (a bridge to a network serial server under load):
+    // frames written back to back all reach it whole.
+    void slowReaderOnAPtyGetsEveryFrameWhole()
+    {
+        LinkOnPty l;
+        QByteArray expected;
+        for (int i = 0; i < 20; ++i) {
+            const QByteArray frame = QByteArray("kf 1 ") + QByteArray::number(i, 16).rightJustified(2, '0');
+            l.link->send(frame);
+            expected += frame + '\r';
+        }
+        QTest::qWait(300); // the reader looks away while the frames go out
+        QCOMPARE(l.received(), expected);
     }
 
     // After the close's last frames nothing is taken: what is asked later never reaches the line

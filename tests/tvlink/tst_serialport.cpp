@@ -72,7 +72,7 @@ private slots:
         QVERIFY2(pty.isValid(), "no pseudo-terminal to test on");
         auto port = openOn(pty);
         QVERIFY(port->isOpen());
-        port->purge();
+        port->beginFrame(true);
         const QByteArray frame = QByteArray("ka 1 01") + '\r';
         for (char byte : frame)
             QVERIFY(port->writeByte(byte, kByteTimeout));
@@ -119,7 +119,7 @@ private slots:
         PtyPair pty;
         auto port = openOn(pty);
         QVERIFY(port->isOpen());
-        port->purge();
+        port->beginFrame(true);
         pty.stall();
         constexpr int kBytes = 4;
         for (int i = 0; i < kBytes; ++i) {
@@ -144,7 +144,7 @@ private slots:
         QVERIFY(!port->open(QStringLiteral("COM200")));
         QVERIFY(!port->isOpen());
         for (int i = 0; i < 3; ++i) {
-            port->purge();
+            port->beginFrame(true);
             QVERIFY(!port->writeByte('x', kByteTimeout));
         }
         // A second try is allowed and fails the same way.
