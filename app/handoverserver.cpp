@@ -48,7 +48,7 @@ void HandoverServer::accept()
         // A client that says nothing, or too little, is let go.
         QTimer::singleShot(Handover::kRequestWait, socket, [this, socket] {
             const auto it = m_clients.find(socket);
-            if (it != m_clients.end() && it->second.frames.empty() && it->second.replies.empty())
+            if (it != m_clients.end() && it->second.replies.empty())
                 drop(socket);
         });
     }
