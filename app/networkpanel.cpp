@@ -138,7 +138,7 @@ void NetworkPanel::onAddressChanged()
         m_relayClient->setHost(m_hostEdit->text());
 }
 
-void NetworkPanel::sendKeyToServer(const std::optional<QString> &command)
+void NetworkPanel::sendKeyToServer(const std::optional<QByteArray> &command)
 {
     if (command)
         m_pendingCommand = *command;
@@ -146,7 +146,7 @@ void NetworkPanel::sendKeyToServer(const std::optional<QString> &command)
         return;
     // The text is taken now: a later click may change the pending command before this connection
     // stands, and that click has a connection of its own.
-    m_relayClient->open(m_pendingCommand.toLocal8Bit());
+    m_relayClient->open(m_pendingCommand);
 }
 
 void NetworkPanel::onServerRead(RelayConnection &connection)

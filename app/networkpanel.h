@@ -59,8 +59,8 @@ public:
     bool isClientMode() const;
     // A key click in Client mode: `command` (when the click hit a key) becomes the text to send,
     // then one connection carries the text to send, whatever it is now (empty before any key).
-    void sendKeyToServer(const std::optional<QString> &command);
-    QString pendingCommand() const { return m_pendingCommand; }
+    void sendKeyToServer(const std::optional<QByteArray> &command);
+    QByteArray pendingCommand() const { return m_pendingCommand; }
 
     // The window is closing: no more connections, no more reads, and relay frames that have not
     // started are dropped, so the closing frames follow at once. "Server" cannot start it again.
@@ -98,6 +98,6 @@ private:
     // The server's address as the client is to take it, kept until the client is made.
     QString m_relayHost;
     // The text the next connection carries: the last key clicked in Client mode.
-    QString m_pendingCommand;
+    QByteArray m_pendingCommand;
     bool m_shutDown = false;
 };

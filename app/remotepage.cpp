@@ -147,12 +147,12 @@ void RemotePage::pressKey(const KeyTable::Key &key)
 {
     if (m_shutDown)
         return;
-    const QString command = Commands::remoteKey(m_setId(), QLatin1String(key.code));
+    const QByteArray command = Commands::remoteKey(m_setId(), QByteArray(key.code.data(), qsizetype(key.code.size())));
     if (m_network.isClientMode()) {
         m_network.sendKeyToServer(command);
         return;
     }
-    sendAsked(command.toLocal8Bit(), SerialLink::Origin::Local);
+    sendAsked(command, SerialLink::Origin::Local);
 }
 
 SerialLink::FrameId RemotePage::sendAsked(const QByteArray &text, SerialLink::Origin origin, SerialLink::OutcomeHandler also)

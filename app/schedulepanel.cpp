@@ -77,11 +77,11 @@ void SchedulePanel::onScheduleTick()
         // Disarmed whatever the action's outcome: an entry fires once per arming.
         switch (action) {
         case Action::TelevisionOn:
-            lastFrame = m_link.send(Commands::powerOn(m_setId()));
+            lastFrame = m_link.send(Commands::power(m_setId(), true));
             m_onTvCheck->setChecked(false);
             break;
         case Action::TelevisionOff:
-            lastFrame = m_link.send(Commands::powerOff(m_setId()));
+            lastFrame = m_link.send(Commands::power(m_setId(), false));
             m_offTvCheck->setChecked(false);
             break;
         case Action::PowerOff:

@@ -3,23 +3,14 @@
 #include "widgets/gradientbutton.h"
 #include "widgets/placed.h"
 
+#include "tvlink/commands.h"
+#include "tvlink/tvinputs.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QTimer>
 
 namespace {
-
-QString refusalWords(const QByteArray &code)
-{
-    // The codes of the sets' manuals; older sets use 01 for what newer ones call 00.
-    if (code == "00" || code == "01")
-        return QStringLiteral("illegal code");
-    if (code == "02")
-        return QStringLiteral("not supported");
-    if (code == "03")
-        return QStringLiteral("wait and try again");
-    return QStringLiteral("code %1").arg(QString::fromLatin1(code));
-}
 
 QLabel *stateLabel(QWidget *parent, const char *name, int top)
 {
@@ -32,6 +23,9 @@ TvStatePanel::TvStatePanel(SerialLink &link, Context context, QWidget *page)
     : QWidget(page)
     , m_link(link)
     , m_context(std::move(context))
+    , m_questions([this](const QByteArray &question) {
+        m_link.send(question, this, [this](const FrameOutcome &o) { onQuestionOutcome(o); }, SerialLink::Origin::Question);
+    })
 {
     setObjectName(QStringLiteral("m_tvStatePanel"));
     setGeometry(8, 366, 133, 170);
@@ -63,7 +57,7 @@ TvStatePanel::TvStatePanel(SerialLink &link, Context context, QWidget *page)
 
     connect(m_checkButton, &GradientButton::clicked, this, &TvStatePanel::onCheckClicked);
     connect(m_showStateCheck, &QCheckBox::toggled, this, &TvStatePanel::applyPolling);
-    connect(&m_link, &SerialLink::outcome, this, &TvStatePanel::onOutcome);
+    connect(&m_link, &SerialLink::outcome, this, &TvStatePanel::onOtherOutcome);
 }
 
 QList<QWidget *> TvStatePanel::tabChain() const
@@ -103,7 +97,7 @@ void TvStatePanel::onCheckClicked()
         m_checkResult->setText(text);
         return;
     }
-    m_checkFrame = m_link.send(TvCommands::powerQuestion(m_context.setId()));
+    m_link.send(Commands::powerQuestion(m_context.setId()), this, [this](const FrameOutcome &o) { onCheckOutcome(o); });
     m_checkResult->setText(QStringLiteral("Asking the TV..."));
 }
 
@@ -111,13 +105,7 @@ void TvStatePanel::onPollTick()
 {
     if (m_shutDown || !isShowingState() || !windowIsShown() || m_context.relayClient() || !m_link.isOpen())
         return;
-    // A round at a time: a set that does not answer must not have questions pile up.
-    if (!m_questions.empty())
-        return;
-    const QString id = m_context.setId();
-    for (const QByteArray &question : {TvCommands::powerQuestion(id), TvCommands::volumeQuestion(id),
-                                       TvCommands::muteQuestion(id), TvCommands::inputQuestion(id, m_olderInputCommand)})
-        m_questions.insert(m_link.send(question, SerialLink::Origin::Question));
+    m_questions.askRound(m_context.setId());
 }
 
 void TvStatePanel::applyPolling()
@@ -136,52 +124,32 @@ bool TvStatePanel::windowIsShown() const
     return w->isVisible() && !w->isMinimized();
 }
 
-void TvStatePanel::onOutcome(const SerialLink::Outcome &outcome)
+void TvStatePanel::onOtherOutcome(const FrameOutcome &outcome)
 {
-    if (m_questions.erase(outcome.id) && outcome.kind == SerialLink::Outcome::Kind::Refused
-        && outcome.text.startsWith("xb"))
-        m_olderInputCommand = true;
-    if (outcome.id == m_checkFrame)
-        showCheckResult(outcome);
-    if (m_state.apply(outcome))
+    // The questions' own outcomes come to onQuestionOutcome().
+    if (outcome.origin != SerialLink::Origin::Question && m_questions.observe(outcome))
         showState();
 }
 
-void TvStatePanel::showCheckResult(const SerialLink::Outcome &outcome)
+void TvStatePanel::onQuestionOutcome(const FrameOutcome &outcome)
 {
-    using Kind = SerialLink::Outcome::Kind;
-    QString text;
-    switch (outcome.kind) {
-    case Kind::Answered:
-        if (outcome.data == "01")
-            text = QStringLiteral("The TV answers: it is on.");
-        else if (outcome.data == "00")
-            text = QStringLiteral("The TV answers: it is in standby.");
-        else
-            text = QStringLiteral("The TV answers \"%1\".").arg(QString::fromLatin1(outcome.answer));
-        break;
-    case Kind::Refused:
-        text = QStringLiteral("The TV refused the question (NG %1: %2). Is the Set ID the TV's?")
-                   .arg(QString::fromLatin1(outcome.data), refusalWords(outcome.data));
-        break;
-    case Kind::NoAnswer:
-        text = QStringLiteral("No answer from the TV. Check that the cable is a null-modem cable, that RS-232C "
-                              "control is on in the TV's menu, and that the Set ID is the TV's.");
-        break;
-    case Kind::NotSent:
-        text = QStringLiteral("The question could not be sent: the port takes nothing.");
-        break;
-    }
-    m_checkResult->setText(text);
+    if (m_questions.take(outcome))
+        showState();
+}
+
+void TvStatePanel::onCheckOutcome(const FrameOutcome &outcome)
+{
+    m_checkResult->setText(StateQuestions::outcomeWords(outcome));
 }
 
 void TvStatePanel::showState()
 {
+    const TvState &state = m_questions.state();
     const auto onOff = [](const std::optional<bool> &v, const char *on, const char *off) {
         return v ? QLatin1String(*v ? on : off) : QLatin1String("");
     };
-    m_powerLabel->setText(QStringLiteral("Power: %1").arg(onOff(m_state.powerOn, "on", "standby")));
-    m_volumeLabel->setText(QStringLiteral("Volume: %1").arg(m_state.volume ? QString::number(*m_state.volume) : QString()));
-    m_muteLabel->setText(QStringLiteral("Mute: %1").arg(onOff(m_state.muted, "on", "off")));
-    m_inputLabel->setText(QStringLiteral("Input: %1").arg(m_state.input ? TvInputs::displayNameFor(*m_state.input) : QString()));
+    m_powerLabel->setText(QStringLiteral("Power: %1").arg(onOff(state.powerOn, "on", "standby")));
+    m_volumeLabel->setText(QStringLiteral("Volume: %1").arg(state.volume ? QString::number(*state.volume) : QString()));
+    m_muteLabel->setText(QStringLiteral("Mute: %1").arg(onOff(state.muted, "on", "off")));
+    m_inputLabel->setText(QStringLiteral("Input: %1").arg(state.input ? TvInputs::displayNameFor(*state.input) : QString()));
 }

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "tvlink/seriallink.h"
-#include "tvlink/tvstate.h"
+#include "tvlink/statequestions.h"
 
 #include <QWidget>
 
 #include <functional>
-#include <set>
 
 class GradientButton;
 class QCheckBox;
@@ -44,7 +43,7 @@ public:
 
     bool isShowingState() const;
     void setShowingState(bool on);
-    const TvState &state() const { return m_state; }
+    const TvState &state() const { return m_questions.state(); }
 
     void onCheckClicked();
     // One round of questions, if the window is shown and the last round is answered.
@@ -53,8 +52,10 @@ public:
     void shutDown();
 
 private:
-    void onOutcome(const SerialLink::Outcome &outcome);
-    void showCheckResult(const SerialLink::Outcome &outcome);
+    // The outcome of a frame that another part of the window sent.
+    void onOtherOutcome(const FrameOutcome &outcome);
+    void onQuestionOutcome(const FrameOutcome &outcome);
+    void onCheckOutcome(const FrameOutcome &outcome);
     void showState();
     void applyPolling();
     bool windowIsShown() const;
@@ -71,11 +72,6 @@ private:
     QLabel *m_inputLabel = nullptr;
     QTimer *m_pollTimer = nullptr;
 
-    TvState m_state;
-    quint64 m_checkFrame = 0;
-    // Questions of the last round still without an outcome.
-    std::set<quint64> m_questions;
-    // The set refused "xb": it is an older one, which names its inputs with "kb".
-    bool m_olderInputCommand = false;
+    StateQuestions m_questions;
     bool m_shutDown = false;
 };

@@ -8,7 +8,8 @@
 #include "tvlink/answermatcher.h"
 #include "tvlink/commands.h"
 #include "tvlink/serialport.h"
-#include "tvlink/tvstate.h"
+#include "tvlink/statequestions.h"
+#include "tvlink/tvinputs.h"
 
 #include "lgversion.h"
 
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace CommandLine {
 
@@ -44,24 +46,23 @@ void complain(const QString &text)
     print(stderr, "lg-remote: " + text.toLocal8Bit());
 }
 
+// The command's frame; none for --status, whose questions StateQuestions asks.
 QByteArrayList framesFor(const Options &o, const QString &setId)
 {
     switch (o.command) {
     case Options::Command::Text:
         return {o.text};
     case Options::Command::Key:
-        return {Commands::remoteKey(setId, QString::fromLatin1(o.keyCode)).toLocal8Bit()};
+        return {Commands::remoteKey(setId, o.keyCode)};
     case Options::Command::Power:
-        return {TvCommands::power(setId, o.on)};
+        return {Commands::power(setId, o.on)};
     case Options::Command::Volume:
-        return {TvCommands::volume(setId, o.value)};
+        return {Commands::volume(setId, o.value)};
     case Options::Command::Mute:
-        return {TvCommands::mute(setId, o.on)};
+        return {Commands::mute(setId, o.on)};
     case Options::Command::Input:
-        return {TvCommands::input(setId, o.value)};
+        return {Commands::input(setId, o.value)};
     case Options::Command::Status:
-        return {TvCommands::powerQuestion(setId), TvCommands::volumeQuestion(setId), TvCommands::muteQuestion(setId),
-                TvCommands::inputQuestion(setId)};
     case Options::Command::None:
         break;
     }
@@ -98,8 +99,8 @@ std::optional<std::vector<Outcome>> throughWindow(const Handover::Request &reque
     return outcomes;
 }
 
-// Through the port opened here. Sets `error` and returns nothing when the port cannot be used.
-std::optional<std::vector<Outcome>> throughPort(const Handover::Request &request, QString &error)
+// The port opened here. Sets `error` and returns nothing when the port cannot be used.
+std::unique_ptr<SerialLink> openPort(const Handover::Request &request, QString &error)
 {
     std::unique_ptr<SerialLink> link;
     QElapsedTimer busy;
@@ -113,16 +114,22 @@ std::optional<std::vector<Outcome>> throughPort(const Handover::Request &request
         // Another command line has the port: they take turns.
         if (link->openResult().kind != SerialLink::OpenResult::Kind::Busy || busy.elapsed() >= kBusyWait.count()) {
             error = link->openResult().words;
-            return std::nullopt;
+            return nullptr;
         }
         link.reset();
         std::this_thread::sleep_for(kBusyRetry);
     }
+    return link;
+}
+
+// Through the port opened here.
+std::vector<Outcome> throughPort(SerialLink &link, const Handover::Request &request)
+{
     std::vector<Outcome> outcomes(size_t(request.frames.size()));
     size_t settled = 0;
     QEventLoop loop;
     for (qsizetype i = 0; i < request.frames.size(); ++i) {
-        link->send(request.frames[i], &loop, [&, i](const Outcome &o) {
+        link.send(request.frames[i], &loop, [&, i](const Outcome &o) {
             outcomes[size_t(i)] = o;
             if (++settled == outcomes.size())
                 loop.quit();
@@ -134,6 +141,28 @@ std::optional<std::vector<Outcome>> throughPort(const Handover::Request &request
     loop.exec();
     return outcomes;
 }
+
+// Carries a command's frames to the set: through a running window that holds the port, or else
+// through the port, opened here once and kept for the frames that follow.
+class Carrier
+{
+public:
+    // Sets `error` and returns nothing when the port cannot be used.
+    std::optional<std::vector<Outcome>> carry(const Handover::Request &request, QString &error)
+    {
+        if (!m_link) {
+            if (auto outcomes = throughWindow(request))
+                return outcomes;
+            m_link = openPort(request, error);
+            if (!m_link)
+                return std::nullopt;
+        }
+        return throughPort(*m_link, request);
+    }
+
+private:
+    std::unique_ptr<SerialLink> m_link;
+};
 
 int exitStatusFor(const Outcome &o)
 {
@@ -158,11 +187,8 @@ void reportTrouble(const Outcome &o, const Handover::Request &request)
         complain(QStringLiteral("the frame could not be sent on %1: the line takes nothing").arg(request.port));
 }
 
-void printStatus(const std::vector<Outcome> &outcomes)
+void printStatus(const TvState &state)
 {
-    TvState state;
-    for (const Outcome &o : outcomes)
-        state.apply(o);
     const auto value = [](bool known, const QString &text) { return known ? text : QStringLiteral("unknown"); };
     print(stdout, "power: " + value(state.powerOn.has_value(), state.powerOn.value_or(false) ? "on" : "off").toLatin1());
     print(stdout, "volume: " + value(state.volume.has_value(), QString::number(state.volume.value_or(0))).toLatin1());
@@ -206,8 +232,14 @@ int run(int argc, char **argv, const Options &o)
     Handover::Request request;
     request.port = o.port.value_or(settings.port);
     request.timeout = o.timeout.value_or(AnswerMatcher::kDefaultAnswerTimeout);
-    request.frames = framesFor(o, o.setId.value_or(settings.setId));
-    for (const QByteArray &frame : request.frames) {
+    const QString setId = o.setId.value_or(settings.setId);
+    // What goes out next: the command's frame, or a round of questions, of which a refused one may
+    // bring another (an older set's own question for its input).
+    QByteArrayList next = framesFor(o, setId);
+    StateQuestions questions([&next](const QByteArray &question) { next.append(question); });
+    if (o.action == Action::Status)
+        questions.askRound(setId);
+    for (const QByteArray &frame : next) {
         // A Set ID from Tv.ini goes into the frame as it is; one that would break the frame is bad
         // usage as well, found before anything is written.
         if (!isFrameText(frame)) {
@@ -220,21 +252,27 @@ int run(int argc, char **argv, const Options &o)
         return kPortUnusable;
     }
 
-    std::optional<std::vector<Outcome>> outcomes = throughWindow(request);
-    if (!outcomes) {
+    Carrier carrier;
+    std::vector<Outcome> outcomes;
+    while (!next.isEmpty()) {
+        request.frames = std::exchange(next, {});
         QString error;
-        outcomes = throughPort(request, error);
-        if (!outcomes) {
+        const std::optional<std::vector<Outcome>> carried = carrier.carry(request, error);
+        if (!carried) {
             complain(QStringLiteral("the port cannot be opened: %1").arg(error));
             return kPortUnusable;
+        }
+        for (const Outcome &outcome : *carried) {
+            outcomes.push_back(outcome);
+            questions.take(outcome);
         }
     }
 
     // --status speaks for the set's power, which even a set in standby answers; the rest is told as
     // far as the set told it.
-    const Outcome &first = outcomes->front();
+    const Outcome &first = outcomes.front();
     if (o.action == Action::Status)
-        printStatus(*outcomes);
+        printStatus(questions.state());
     else if (first.kind == Outcome::Kind::Answered || first.kind == Outcome::Kind::Refused)
         print(stdout, first.answer);
     reportTrouble(first, request);

@@ -1,7 +1,7 @@
 #include "cli/options.h"
 
 #include "remote/keytable.h"
-#include "tvlink/tvstate.h"
+#include "tvlink/tvinputs.h"
 
 #include <algorithm>
 

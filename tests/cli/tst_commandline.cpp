@@ -146,12 +146,18 @@ private slots:
         QTest::addColumn<bool>("powerOn");
         QTest::addColumn<int>("exitStatus");
         QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArrayList>("frames");
+        const QByteArrayList four{"ka 1 ff", "kf 1 ff", "ke 1 ff", "xb 1 ff"};
         QTest::newRow("on") << SimulatedSet::Mode::Answers << true << 0
-                            << QByteArray("power: on\nvolume: 23\nmute: on\ninput: hdmi2\n");
+                            << QByteArray("power: on\nvolume: 23\nmute: on\ninput: hdmi2\n") << four;
         QTest::newRow("standby") << SimulatedSet::Mode::Standby << false << 0
-                                 << QByteArray("power: off\nvolume: unknown\nmute: unknown\ninput: unknown\n");
+                                 << QByteArray("power: off\nvolume: unknown\nmute: unknown\ninput: unknown\n") << four;
         QTest::newRow("silent") << SimulatedSet::Mode::Silent << true << 2
-                                << QByteArray("power: unknown\nvolume: unknown\nmute: unknown\ninput: unknown\n");
+                                << QByteArray("power: unknown\nvolume: unknown\nmute: unknown\ninput: unknown\n") << four;
+        // An older set names its inputs with "kb" only: asked once "xb" is refused.
+        QTest::newRow("older set") << SimulatedSet::Mode::OlderInputs << true << 0
+                                   << QByteArray("power: on\nvolume: 23\nmute: on\ninput: hdmi2\n")
+                                   << four + QByteArrayList{"kb 1 ff"};
     }
     void status()
     {
@@ -159,6 +165,7 @@ private slots:
         QFETCH(bool, powerOn);
         QFETCH(int, exitStatus);
         QFETCH(QByteArray, out);
+        QFETCH(QByteArrayList, frames);
         PtyPair pty;
         SimulatedSet set(pty, mode);
         set.powerOn = powerOn;
@@ -169,7 +176,25 @@ private slots:
         const Run r = program.run({QStringLiteral("--status"), QStringLiteral("--timeout"), QStringLiteral("400")});
         QCOMPARE(r.exitCode, exitStatus);
         QCOMPARE(r.out, out);
-        QCOMPARE(set.frames(), (QByteArrayList{"ka 1 ff", "kf 1 ff", "ke 1 ff", "xb 1 ff"}));
+        QCOMPARE(set.frames(), frames);
+    }
+
+    // The same through a running window: the older set's own question follows as a request of its
+    // own.
+    void statusOfAnOlderSetThroughTheWindow()
+    {
+        WindowFixture f;
+        f.writeIni("[RC]\r\nCB1=" + f.pty.slavePath().toLocal8Bit() + "\r\n");
+        SimulatedSet set(f.pty, SimulatedSet::Mode::OlderInputs);
+        set.input = 0x20;
+        MainWindow &w = f.create();
+        HandoverServer server(w.link(), Handover::serverName(true));
+        QVERIFY(server.isListening());
+        Program program(iniFor(f.pty));
+        const Run r = Program::finish(*std::unique_ptr<QProcess>(program.start({QStringLiteral("--status")})));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("power: on\nvolume: 10\nmute: off\ninput: av1\n"));
+        QCOMPARE(set.frames(), (QByteArrayList{"ka 1 ff", "kf 1 ff", "ke 1 ff", "xb 1 ff", "kb 1 ff"}));
     }
 
     // The frames as the window's click, the set commands as the manuals give them, with the Set

@@ -18,28 +18,28 @@ void TestChannelEntry::entries_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("command");
-    QTest::newRow("12") << "12" << "12" << "ma 1 00 0C 00";
-    QTest::newRow("912 marker") << "912" << "12" << "ma 1 00 0C 10";
-    QTest::newRow("5 one digit") << "5" << "5" << "ma 1 00 05 00";
-    QTest::newRow("09 channel nine") << "09" << "09" << "ma 1 00 09 00";
-    QTest::newRow("99 marker then nine") << "99" << "9" << "ma 1 00 09 10";
-    QTest::newRow("90 marker then zero") << "90" << "0" << "ma 1 00 00 10";
-    QTest::newRow("007 leading zeros") << "007" << "007" << "ma 1 00 07 00";
-    QTest::newRow("255 two digits") << "255" << "255" << "ma 1 00 FF 00";
-    QTest::newRow("300 three digits") << "300" << "300" << "ma 1 00 12C 00";
-    QTest::newRow("9300 marker, three digits") << "9300" << "300" << "ma 1 00 12C 10";
-    QTest::newRow("090 nine without marker") << "090" << "090" << "ma 1 00 5A 00";
-    QTest::newRow("largest 32-bit") << "2147483647" << "2147483647" << "ma 1 00 7FFFFFFF 00";
+    QTest::addColumn<QByteArray>("command");
+    QTest::newRow("12") << "12" << "12" << QByteArray("ma 1 00 0C 00");
+    QTest::newRow("912 marker") << "912" << "12" << QByteArray("ma 1 00 0C 10");
+    QTest::newRow("5 one digit") << "5" << "5" << QByteArray("ma 1 00 05 00");
+    QTest::newRow("09 channel nine") << "09" << "09" << QByteArray("ma 1 00 09 00");
+    QTest::newRow("99 marker then nine") << "99" << "9" << QByteArray("ma 1 00 09 10");
+    QTest::newRow("90 marker then zero") << "90" << "0" << QByteArray("ma 1 00 00 10");
+    QTest::newRow("007 leading zeros") << "007" << "007" << QByteArray("ma 1 00 07 00");
+    QTest::newRow("255 two digits") << "255" << "255" << QByteArray("ma 1 00 FF 00");
+    QTest::newRow("300 three digits") << "300" << "300" << QByteArray("ma 1 00 12C 00");
+    QTest::newRow("9300 marker, three digits") << "9300" << "300" << QByteArray("ma 1 00 12C 10");
+    QTest::newRow("090 nine without marker") << "090" << "090" << QByteArray("ma 1 00 5A 00");
+    QTest::newRow("largest 32-bit") << "2147483647" << "2147483647" << QByteArray("ma 1 00 7FFFFFFF 00");
     QTest::newRow("leading zeros beyond ten digits")
-        << "000000000000000000001" << "000000000000000000001" << "ma 1 00 01 00";
+        << "000000000000000000001" << "000000000000000000001" << QByteArray("ma 1 00 01 00");
 }
 
 void TestChannelEntry::entries()
 {
     QFETCH(QString, typed);
     QFETCH(QString, caption);
-    QFETCH(QString, command);
+    QFETCH(QByteArray, command);
     const auto entry = ChannelEntry::parse(typed);
     QVERIFY(entry);
     QCOMPARE(entry->caption, caption);

@@ -42,6 +42,8 @@ QByteArray SimulatedSet::answerTo(const QByteArray &frame)
     const QByteArray head = QByteArray(1, letter) + ' ' + idText + ' ';
     if (mode == Mode::Refuses)
         return head + "NG01x";
+    if (mode == Mode::OlderInputs && command == "xb")
+        return head + "NG01x";
     QByteArray data;
     for (qsizetype i = 2; i < fields.size(); ++i)
         data += fields[i].toLower();
@@ -53,7 +55,7 @@ QByteArray SimulatedSet::answerTo(const QByteArray &frame)
             data = hex(volume);
         else if (command == "ke")
             data = hex(muted ? 0 : 1);
-        else if (command == "xb")
+        else if (command == "xb" || (command == "kb" && mode == Mode::OlderInputs))
             data = hex(input);
         else
             return head + "NG02x";
@@ -66,7 +68,7 @@ QByteArray SimulatedSet::answerTo(const QByteArray &frame)
             volume = value;
         else if (command == "ke" && ok)
             muted = value == 0;
-        else if (command == "xb" && ok)
+        else if ((command == "xb" || (command == "kb" && mode == Mode::OlderInputs)) && ok)
             input = value;
     }
     return head + "OK" + data + 'x';

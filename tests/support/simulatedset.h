@@ -26,6 +26,7 @@ public:
         Late, // answers, but only after lateDelay
         Babbling, // answers, amid a steady stream of noise and half answers
         OtherSetId, // answers as a set with another Set ID
+        OlderInputs, // answers, but names its inputs with "kb" and refuses "xb" (NG 01), as older sets do
     };
 
     explicit SimulatedSet(PtyPair &pty, Mode mode = Mode::Answers);

@@ -186,7 +186,7 @@ private slots:
         QFETCH(QString, tvId);
         QFETCH(QByteArray, bytes);
         LinkOnPty l;
-        l.link->send(Commands::powerOn(tvId));
+        l.link->send(Commands::power(tvId, true));
         QCOMPARE(l.received(), bytes);
     }
 
