@@ -70,9 +70,10 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine::Options options = CommandLine::parse(arguments);
-    if (options.action == CommandLine::Action::Window && options.error.isEmpty())
+    const CommandLine::Program program = CommandLine::Program::fromFile(Launch::programFilePath());
+    const CommandLine::Options options = CommandLine::parse(arguments, program.platform);
+    if (CommandLine::opensWindow(program, options))
         return runWindow(argv[0], options);
     Launch::useParentConsole();
-    return CommandLine::run(argc, argv, options);
+    return CommandLine::run(argc, argv, program, options);
 }

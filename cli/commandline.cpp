@@ -49,21 +49,25 @@ void complain(const QString &text)
 // The command's frame; none for --status, whose questions StateQuestions asks.
 QByteArrayList framesFor(const Options &o, const QString &setId)
 {
-    switch (o.command) {
-    case Options::Command::Text:
+    switch (o.request) {
+    case Request::SendText:
         return {o.text};
-    case Options::Command::Key:
+    case Request::PressKey:
         return {Commands::remoteKey(setId, o.keyCode)};
-    case Options::Command::Power:
-        return {Commands::power(setId, o.on)};
-    case Options::Command::Volume:
-        return {Commands::volume(setId, o.value)};
-    case Options::Command::Mute:
-        return {Commands::mute(setId, o.on)};
-    case Options::Command::Input:
-        return {Commands::input(setId, o.value)};
-    case Options::Command::Status:
-    case Options::Command::None:
+    case Request::Power:
+        return {Commands::power(setId, o.powerOn)};
+    case Request::Volume:
+        return {Commands::volume(setId, o.volume)};
+    case Request::Mute:
+        return {Commands::mute(setId, o.muted)};
+    case Request::Input:
+        return {Commands::input(setId, o.inputCode)};
+    case Request::Status:
+    case Request::Window:
+    case Request::Help:
+    case Request::Version:
+    case Request::SettingsPath:
+    case Request::KeyList:
         break;
     }
     return {};
@@ -198,21 +202,25 @@ void printStatus(const TvState &state)
 
 } // namespace
 
-int run(int argc, char **argv, const Options &o)
+int run(int argc, char **argv, const Program &program, const Options &o)
 {
     if (!o.error.isEmpty()) {
         complain(o.error);
-        std::fputs(qPrintable(usage()), stderr);
+        std::fputs(qPrintable(usage(program)), stderr);
         return kBadUsage;
     }
-    switch (o.action) {
-    case Action::Help:
-        std::fputs(qPrintable(usage()), stdout);
+    switch (o.request) {
+    case Request::Window:
+        // Only the console twin comes here: it opens no window, and says what it takes.
+        std::fputs(qPrintable(usage(program)), stderr);
+        return kBadUsage;
+    case Request::Help:
+        std::fputs(qPrintable(usage(program)), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
-    case Action::Version:
+    case Request::Version:
         std::puts("lg-remote " LG_VERSION);
         return std::fflush(stdout) == 0 ? 0 : 1;
-    case Action::KeyList:
+    case Request::KeyList:
         for (const KeyTable::Key &key : KeyTable::kKeys)
             print(stdout, QByteArray(key.id.data(), qsizetype(key.id.size())));
         return std::fflush(stdout) == 0 ? 0 : 1;
@@ -222,7 +230,7 @@ int run(int argc, char **argv, const Options &o)
 
     QCoreApplication app(argc, argv);
     const SettingsLocation where = SettingsLocation::forProgram(QCoreApplication::applicationFilePath());
-    if (o.action == Action::SettingsPath) {
+    if (o.request == Request::SettingsPath) {
         print(stdout, QDir::toNativeSeparators(where.writePath).toLocal8Bit());
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
@@ -237,7 +245,7 @@ int run(int argc, char **argv, const Options &o)
     // bring another (an older set's own question for its input).
     QByteArrayList next = framesFor(o, setId);
     StateQuestions questions([&next](const QByteArray &question) { next.append(question); });
-    if (o.action == Action::Status)
+    if (o.request == Request::Status)
         questions.askRound(setId);
     for (const QByteArray &frame : next) {
         // A Set ID from Tv.ini goes into the frame as it is; one that would break the frame is bad
@@ -271,7 +279,7 @@ int run(int argc, char **argv, const Options &o)
     // --status speaks for the set's power, which even a set in standby answers; the rest is told as
     // far as the set told it.
     const Outcome &first = outcomes.front();
-    if (o.action == Action::Status)
+    if (o.request == Request::Status)
         printStatus(questions.state());
     else if (first.kind == Outcome::Kind::Answered || first.kind == Outcome::Kind::Refused)
         print(stdout, first.answer);

@@ -8,9 +8,10 @@
 //
 // Output: the answer as received on standard output ("a 01 OK01x"), or for --status four lines
 // ("power: on", "volume: 10", "mute: off", "input: hdmi1", each value "unknown" when the set did
-// not say); what went wrong on standard error, one line, beginning "lg-remote: ".
+// not say); what went wrong on standard error, one line, beginning "lg-remote: ". The usage, after
+// bad usage or for --help, names `program` as its user called it.
 namespace CommandLine {
 
-int run(int argc, char **argv, const Options &options);
+int run(int argc, char **argv, const Program &program, const Options &options);
 
 } // namespace CommandLine

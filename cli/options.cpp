@@ -4,24 +4,55 @@
 #include "tvlink/tvinputs.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace CommandLine {
 
 namespace {
 
-// Qt's own options that a window may be started with (by a user, or by the session manager that
-// restores a session), and whether each takes a value.
-struct QtOption
+// Takes an option's value (empty for an option without one) into the options, and what the
+// option asks for; returns what was wrong, or an empty text.
+using Reader = QString (*)(Options &options, const QString &name, const QString &value);
+
+// Where the usage lists an option.
+enum class Listed {
+    No,
+    Command,
+    Option,
+    WindowOption, // among the options, where the program opens a window
+};
+
+struct Option
 {
     const char *name;
-    bool takesValue;
+    // The value's name in the usage ("TEXT"); nullptr when the option takes none.
+    const char *value;
+    Listed listed;
+    // Lines after the first are set under the first; "{ports}" is the platform's port names.
+    const char *help;
+    Reader read;
 };
-constexpr QtOption kQtOptions[] = {
-    {"-platform", true}, {"-platformpluginpath", true}, {"-platformtheme", true}, {"-plugin", true},
-    {"-qwindowgeometry", true}, {"-qwindowtitle", true}, {"-qwindowicon", true}, {"-style", true},
-    {"-stylesheet", true}, {"-session", true}, {"-display", true}, {"-name", true}, {"-geometry", true},
-    {"-reverse", false}, {"-widgetcount", false},
-};
+
+bool isPrinting(Request request)
+{
+    return request == Request::Help || request == Request::Version || request == Request::SettingsPath;
+}
+
+// What prints wins over everything else, as it only prints; anything else comes one at a time.
+QString ask(Options &o, Request request)
+{
+    if (!isPrinting(request) && o.request != Request::Window)
+        return QStringLiteral("one command at a time");
+    o.request = request;
+    return {};
+}
+
+// An option that asks for `request` and takes no value.
+template<Request request>
+QString asks(Options &o, const QString &, const QString &)
+{
+    return ask(o, request);
+}
 
 std::optional<bool> onOff(const QString &value)
 {
@@ -43,199 +74,259 @@ std::optional<int> decimal(const QString &value, int low, int high)
     return v;
 }
 
+bool isPrintableAscii(const QByteArray &bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// Qt's own options, which a window may be started with (by a user, or by the session manager that
+// restores a session): passed on to the window as they came.
+QString qtSwitch(Options &o, const QString &name, const QString &)
+{
+    o.windowArguments << name;
+    return {};
+}
+
+QString qtSetting(Options &o, const QString &name, const QString &value)
+{
+    o.windowArguments << name << value;
+    return {};
+}
+
+// Every option the program takes, in the order the usage lists them.
+constexpr Option kOptions[] = {
+    {"--send", "TEXT", Listed::Command, "send TEXT and a carriage return as one frame (e.g. \"ka 1 ff\")",
+     [](Options &o, const QString &, const QString &value) {
+         o.text = value.toLocal8Bit();
+         if (!isFrameText(o.text))
+             return QStringLiteral("--send takes 1 to %1 printable ASCII characters, without line ends").arg(kMaxText);
+         return ask(o, Request::SendText);
+     }},
+    {"--key", "NAME", Listed::Command, "press a key of the remote (--key list names them)",
+     [](Options &o, const QString &, const QString &value) {
+         if (value == QLatin1String("list"))
+             return ask(o, Request::KeyList);
+         const KeyTable::Key *key = KeyTable::findById(value.toStdString());
+         if (!key)
+             return QStringLiteral("no key is called \"%1\" (--key list names them)").arg(value);
+         o.keyCode = QByteArray(key->code.data(), qsizetype(key->code.size()));
+         return ask(o, Request::PressKey);
+     }},
+    {"--power", "on|off", Listed::Command, "switch the television on or off",
+     [](Options &o, const QString &name, const QString &value) {
+         const auto on = onOff(value);
+         if (!on)
+             return QStringLiteral("%1 takes on or off").arg(name);
+         o.powerOn = *on;
+         return ask(o, Request::Power);
+     }},
+    {"--volume", "0..100", Listed::Command, "set the volume",
+     [](Options &o, const QString &, const QString &value) {
+         const auto level = decimal(value, 0, 100);
+         if (!level)
+             return QStringLiteral("--volume takes 0 to 100");
+         o.volume = *level;
+         return ask(o, Request::Volume);
+     }},
+    {"--mute", "on|off", Listed::Command, "mute the sound, or sound again",
+     [](Options &o, const QString &name, const QString &value) {
+         const auto on = onOff(value);
+         if (!on)
+             return QStringLiteral("%1 takes on or off").arg(name);
+         o.muted = *on;
+         return ask(o, Request::Mute);
+     }},
+    {"--input", "NAME|HEX", Listed::Command,
+     "choose an input (dtv, analogue, av1, av2, component1, component2,\n"
+     "pc, hdmi1..hdmi4) or give its two-digit code",
+     [](Options &o, const QString &, const QString &value) {
+         const auto code = TvInputs::codeFor(value);
+         if (!code)
+             return QStringLiteral("--input takes a name (hdmi1, av1, ...) or a two-digit hexadecimal code");
+         o.inputCode = *code;
+         return ask(o, Request::Input);
+     }},
+    {"--status", nullptr, Listed::Command, "ask power, volume, mute and input, and print them", asks<Request::Status>},
+
+    {"--port", "TEXT", Listed::Option, "the serial port ({ports}) instead of Tv.ini's",
+     [](Options &o, const QString &, const QString &value) {
+         if (value.isEmpty())
+             return QStringLiteral("--port needs a port name");
+         o.port = value;
+         return QString();
+     }},
+    {"--set-id", "ID", Listed::Option, "the television's Set ID instead of Tv.ini's",
+     [](Options &o, const QString &, const QString &value) {
+         // It goes into every frame as it is: printable, without line ends, short.
+         const QByteArray bytes = value.toLocal8Bit();
+         if (bytes.size() > 16 || !isPrintableAscii(bytes))
+             return QStringLiteral("--set-id takes up to 16 printable ASCII characters");
+         o.setId = value;
+         return QString();
+     }},
+    {"--timeout", "MS", Listed::Option, "how long to wait for the answer (default 1000)",
+     [](Options &o, const QString &, const QString &value) {
+         const auto ms = decimal(value, 1, 600000);
+         if (!ms)
+             return QStringLiteral("--timeout takes 1 to 600000 milliseconds");
+         o.timeout = std::chrono::milliseconds(*ms);
+         return QString();
+     }},
+    {"--log", "FILE", Listed::WindowOption, "the window logs every frame and every byte received to FILE",
+     [](Options &o, const QString &, const QString &value) {
+         if (value.isEmpty())
+             return QStringLiteral("--log needs a file name");
+         o.logFile = value;
+         return QString();
+     }},
+    {"--settings-path", nullptr, Listed::Option, "print where the settings (Tv.ini) are kept",
+     asks<Request::SettingsPath>},
+    {"--help", nullptr, Listed::Option, "print this help", asks<Request::Help>},
+    {"-h", nullptr, Listed::No, nullptr, asks<Request::Help>},
+    {"--version", nullptr, Listed::Option, "print the version", asks<Request::Version>},
+
+    // Qt's own, for the window alone.
+    {"-platform", "VALUE", Listed::No, nullptr, qtSetting},
+    {"-platformpluginpath", "VALUE", Listed::No, nullptr, qtSetting},
+    {"-platformtheme", "VALUE", Listed::No, nullptr, qtSetting},
+    {"-plugin", "VALUE", Listed::No, nullptr, qtSetting},
+    {"-qwindowgeometry", "VALUE", Listed::No, nullptr, qtSetting},
+    {"-qwindowtitle", "VALUE", Listed::No, nullptr, qtSetting},
+    {"-qwindowicon", "VALUE", Listed::No, nullptr, qtSetting},
+    {"-style", "VALUE", Listed::No, nullptr, qtSetting},
+    {"-stylesheet", "VALUE", Listed::No, nullptr, qtSetting},
+    {"-session", "VALUE", Listed::No, nullptr, qtSetting},
+    {"-display", "VALUE", Listed::No, nullptr, qtSetting},
+    {"-name", "VALUE", Listed::No, nullptr, qtSetting},
+    {"-geometry", "VALUE", Listed::No, nullptr, qtSetting},
+    {"-reverse", nullptr, Listed::No, nullptr, qtSwitch},
+    {"-widgetcount", nullptr, Listed::No, nullptr, qtSwitch},
+};
+
+const Option *find(const QString &name)
+{
+    const auto it = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                 [&](const Option &option) { return name == QLatin1String(option.name); });
+    return it == std::end(kOptions) ? nullptr : it;
+}
+
+// The usage's lines for the options listed as one of `listed`: the option and its value, then what
+// it does.
+QString listing(std::initializer_list<Listed> listed, const QString &ports)
+{
+    constexpr qsizetype kSyntaxWidth = 20;
+    const QString indent(2 + kSyntaxWidth + 1, u' ');
+    QString lines;
+    for (const Option &option : kOptions) {
+        if (std::find(listed.begin(), listed.end(), option.listed) == listed.end())
+            continue;
+        QString syntax = QLatin1String(option.name);
+        if (option.value)
+            syntax += u' ' + QLatin1String(option.value);
+        QString help = QLatin1String(option.help);
+        help.replace(QLatin1String("{ports}"), ports).replace(u'\n', u'\n' + indent);
+        lines += QLatin1String("  ") + syntax.leftJustified(kSyntaxWidth) + u' ' + help + u'\n';
+    }
+    return lines;
+}
+
 } // namespace
+
+bool Options::isCommand() const
+{
+    switch (request) {
+    case Request::SendText:
+    case Request::PressKey:
+    case Request::Power:
+    case Request::Volume:
+    case Request::Mute:
+    case Request::Input:
+    case Request::Status:
+        return true;
+    case Request::Window:
+    case Request::Help:
+    case Request::Version:
+    case Request::SettingsPath:
+    case Request::KeyList:
+        break;
+    }
+    return false;
+}
 
 bool isFrameText(const QByteArray &text)
 {
-    return !text.isEmpty() && text.size() <= kMaxText
-           && std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    return !text.isEmpty() && text.size() <= kMaxText && isPrintableAscii(text);
 }
 
-Options parse(const QStringList &arguments)
+Options parse(const QStringList &arguments, Platform platform)
 {
     Options o;
-    const auto fail = [&o](const QString &error) {
-        if (o.error.isEmpty())
-            o.error = error;
-    };
-    const auto setCommand = [&](Options::Command command, Action action) {
-        if (o.command != Options::Command::None || (o.action != Action::Window && o.action != action))
-            fail(QStringLiteral("one command at a time"));
-        o.command = command;
-        o.action = action;
-    };
-
     for (qsizetype i = 0; i < arguments.size() && o.error.isEmpty(); ++i) {
-        const QString arg = arguments[i];
+        QString arg = arguments[i];
+        // Windows programs are asked for their help this way.
+        if (platform == Platform::Windows && arg == QLatin1String("/?"))
+            arg = QStringLiteral("--help");
         // "--name=value" is "--name value".
-        QString name = arg;
-        std::optional<QString> inlineValue;
-        if (arg.startsWith(QLatin1String("--")) && arg.contains(u'=')) {
-            name = arg.section(u'=', 0, 0);
-            inlineValue = arg.section(u'=', 1);
+        const bool isLong = arg.startsWith(QLatin1String("--"));
+        const qsizetype equals = isLong ? arg.indexOf(u'=') : -1;
+        const QString name = equals < 0 ? arg : arg.left(equals);
+        const Option *option = find(name);
+        if (!option) {
+            o.error = arg.startsWith(u'-') ? QStringLiteral("unknown option %1").arg(name)
+                                           : QStringLiteral("unexpected argument \"%1\"").arg(arg);
+            break;
         }
-        const auto value = [&]() -> std::optional<QString> {
-            if (inlineValue)
-                return inlineValue;
-            if (i + 1 < arguments.size())
-                return arguments[++i];
-            fail(QStringLiteral("%1 needs a value").arg(name));
-            return std::nullopt;
-        };
-
-        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
-            o.action = Action::Help;
-        } else if (name == QLatin1String("--version")) {
-            o.action = Action::Version;
-        } else if (name == QLatin1String("--settings-path")) {
-            o.action = Action::SettingsPath;
-        } else if (name == QLatin1String("--send")) {
-            const auto v = value();
-            if (!v)
-                break;
-            o.text = v->toLocal8Bit();
-            if (!isFrameText(o.text))
-                fail(QStringLiteral("--send takes 1 to %1 printable ASCII characters, without line ends").arg(kMaxText));
-            setCommand(Options::Command::Text, Action::Send);
-        } else if (name == QLatin1String("--key")) {
-            const auto v = value();
-            if (!v)
-                break;
-            if (*v == QLatin1String("list")) {
-                setCommand(Options::Command::None, Action::KeyList);
-                continue;
-            }
-            const KeyTable::Key *key = KeyTable::findById(v->toStdString());
-            if (!key)
-                fail(QStringLiteral("no key is called \"%1\" (--key list names them)").arg(*v));
-            else
-                o.keyCode = QByteArray(key->code.data(), qsizetype(key->code.size()));
-            setCommand(Options::Command::Key, Action::Send);
-        } else if (name == QLatin1String("--power") || name == QLatin1String("--mute")) {
-            const auto v = value();
-            if (!v)
-                break;
-            const auto state = onOff(*v);
-            if (!state)
-                fail(QStringLiteral("%1 takes on or off").arg(name));
-            o.on = state.value_or(false);
-            setCommand(name == QLatin1String("--power") ? Options::Command::Power : Options::Command::Mute, Action::Send);
-        } else if (name == QLatin1String("--volume")) {
-            const auto v = value();
-            if (!v)
-                break;
-            const auto level = decimal(*v, 0, 100);
-            if (!level)
-                fail(QStringLiteral("--volume takes 0 to 100"));
-            o.value = level.value_or(0);
-            setCommand(Options::Command::Volume, Action::Send);
-        } else if (name == QLatin1String("--input")) {
-            const auto v = value();
-            if (!v)
-                break;
-            const auto code = TvInputs::codeFor(*v);
-            if (!code)
-                fail(QStringLiteral("--input takes a name (hdmi1, av1, ...) or a two-digit hexadecimal code"));
-            o.value = code.value_or(0);
-            setCommand(Options::Command::Input, Action::Send);
-        } else if (name == QLatin1String("--status")) {
-            setCommand(Options::Command::Status, Action::Status);
-        } else if (name == QLatin1String("--port")) {
-            const auto v = value();
-            if (!v)
-                break;
-            if (v->isEmpty())
-                fail(QStringLiteral("--port needs a port name"));
-            o.port = *v;
-        } else if (name == QLatin1String("--set-id")) {
-            const auto v = value();
-            if (!v)
-                break;
-            // It goes into every frame as it is: printable, without line ends, short.
-            const QByteArray bytes = v->toLocal8Bit();
-            if (bytes.size() > 16 || !std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
-                fail(QStringLiteral("--set-id takes up to 16 printable ASCII characters"));
-            o.setId = *v;
-        } else if (name == QLatin1String("--timeout")) {
-            const auto v = value();
-            if (!v)
-                break;
-            const auto ms = decimal(*v, 1, 600000);
-            if (!ms)
-                fail(QStringLiteral("--timeout takes 1 to 600000 milliseconds"));
-            o.timeout = std::chrono::milliseconds(ms.value_or(1));
-        } else if (name == QLatin1String("--log")) {
-            const auto v = value();
-            if (!v)
-                break;
-            if (v->isEmpty())
-                fail(QStringLiteral("--log needs a file name"));
-            o.logFile = *v;
-        } else if (!arg.startsWith(QLatin1String("--")) && arg.startsWith(u'-')) {
-            const auto qt = std::find_if(std::begin(kQtOptions), std::end(kQtOptions),
-                                         [&](const QtOption &q) { return arg == QLatin1String(q.name); });
-            if (qt == std::end(kQtOptions)) {
-                fail(QStringLiteral("unknown option %1").arg(arg));
+        QString value;
+        if (option->value) {
+            if (equals >= 0) {
+                value = arg.mid(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            } else {
+                o.error = QStringLiteral("%1 needs a value").arg(name);
                 break;
             }
-            o.windowArguments << arg;
-            if (qt->takesValue) {
-                if (i + 1 >= arguments.size()) {
-                    fail(QStringLiteral("%1 needs a value").arg(arg));
-                    break;
-                }
-                o.windowArguments << arguments[++i];
-            }
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            fail(QStringLiteral("unknown option %1").arg(name));
-        } else {
-            fail(QStringLiteral("unexpected argument \"%1\"").arg(arg));
         }
+        o.error = option->read(o, name, value);
     }
-    if (!o.error.isEmpty())
+    if (!o.error.isEmpty() || isPrinting(o.request))
         return o;
-    // Help, version and the settings' place win over everything else, as they only print.
-    if (o.action == Action::Help || o.action == Action::Version || o.action == Action::SettingsPath)
-        return o;
-    const bool command = o.action == Action::Send || o.action == Action::Status;
-    if (!command && (o.port || o.setId || o.timeout))
-        fail(QStringLiteral("--port, --set-id and --timeout go with a command (--send, --key, --power, ...)"));
-    else if (command && !o.windowArguments.isEmpty())
-        fail(QStringLiteral("%1 is for the window, not for a command").arg(o.windowArguments.first()));
-    else if (command && !o.logFile.isEmpty())
-        fail(QStringLiteral("--log is for the window, not for a command"));
+    if (!o.isCommand() && (o.port || o.setId || o.timeout))
+        o.error = QStringLiteral("--port, --set-id and --timeout go with a command (--send, --key, --power, ...)");
+    else if (o.isCommand() && !o.windowArguments.isEmpty())
+        o.error = QStringLiteral("%1 is for the window, not for a command").arg(o.windowArguments.first());
+    else if (o.isCommand() && !o.logFile.isEmpty())
+        o.error = QStringLiteral("--log is for the window, not for a command");
     return o;
 }
 
-QString usage()
+QString usage(const Program &program)
 {
-    return QStringLiteral(
-        "Usage: lg-remote [--log FILE]\n"
-        "       lg-remote COMMAND [--port TEXT] [--set-id ID] [--timeout MS]\n"
-        "\n"
-        "Without a command, opens the remote-control window.\n"
-        "\n"
-        "Commands (one at a time; each prints the television's answer):\n"
-        "  --send TEXT          send TEXT and a carriage return as one frame (e.g. \"ka 1 ff\")\n"
-        "  --key NAME           press a key of the remote (--key list names them)\n"
-        "  --power on|off       switch the television on or off\n"
-        "  --volume 0..100      set the volume\n"
-        "  --mute on|off        mute the sound, or sound again\n"
-        "  --input NAME|HEX     choose an input (dtv, analogue, av1, av2, component1, component2,\n"
-        "                       pc, hdmi1..hdmi4) or give its two-digit code\n"
-        "  --status             ask power, volume, mute and input, and print them\n"
-        "\n"
-        "Options:\n"
-        "  --port TEXT          the serial port (Com1, /dev/ttyUSB0, tcp://host:port) instead of Tv.ini's\n"
-        "  --set-id ID          the television's Set ID instead of Tv.ini's\n"
-        "  --timeout MS         how long to wait for the answer (default 1000)\n"
-        "  --log FILE           the window logs every frame and every byte received to FILE\n"
-        "  --settings-path      print where the settings (Tv.ini) are kept\n"
-        "  --help               print this help\n"
-        "  --version            print the version\n"
-        "\n"
-        "Exit status: 0 answered, 1 refused, 2 no answer, 3 the port cannot be used, 64 bad usage.\n"
+    const bool window = !program.consoleTwin;
+    const QString ports = program.platform == Platform::Windows ? QStringLiteral("COM3, tcp://host:port")
+                                                                : QStringLiteral("Com1, /dev/ttyUSB0, tcp://host:port");
+    const QString commandLine = program.name + QLatin1String(" COMMAND [--port TEXT] [--set-id ID] [--timeout MS]\n");
+    QString text;
+    if (window) {
+        text = QLatin1String("Usage: ") + program.name + QLatin1String(" [--log FILE]\n       ") + commandLine
+               + QLatin1String("\nWithout a command, opens the remote-control window.\n");
+    } else {
+        text = QLatin1String("Usage: ") + commandLine
+               + QLatin1String("\nWithout a command, prints this help: the remote-control window is lg-remote.exe.\n");
+    }
+    text += QLatin1String("\nCommands (one at a time; each prints the television's answer):\n")
+            + listing({Listed::Command}, ports);
+    text += QLatin1String("\nOptions:\n")
+            + (window ? listing({Listed::Option, Listed::WindowOption}, ports) : listing({Listed::Option}, ports));
+    text += QLatin1String(
+        "\nExit status: 0 answered, 1 refused, 2 no answer, 3 the port cannot be used, 64 bad usage.\n"
         "When a window of this program runs and holds the port, the command goes through it.\n");
+    return text;
+}
+
+bool opensWindow(const Program &program, const Options &options)
+{
+    return options.request == Request::Window && options.error.isEmpty() && !program.consoleTwin;
 }
 
 } // namespace CommandLine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/program.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -12,13 +14,21 @@
 // found before a port is opened or a byte written.
 namespace CommandLine {
 
-enum class Action {
+// What the user asked for: one thing per run.
+enum class Request {
     Window, // no command: the window, with Qt's own options passed on
+    // Print and end, whatever else the command line holds.
     Help,
     Version,
     SettingsPath,
     KeyList,
-    Send, // the frames below, as they are
+    // One frame each, built once the Set ID is known (from --set-id or Tv.ini).
+    SendText,
+    PressKey,
+    Power,
+    Volume,
+    Mute,
+    Input,
     Status, // power, volume, mute and input asked, the state printed
 };
 
@@ -33,26 +43,30 @@ enum ExitStatus : int {
 
 struct Options
 {
-    Action action = Action::Window;
-    // What the command sends, built once the Set ID is known (from --set-id or Tv.ini).
-    enum class Command { None, Text, Key, Power, Volume, Mute, Input, Status } command = Command::None;
-    QByteArray text; // --send
-    QByteArray keyCode; // --key: the key table's code text (" 02")
-    bool on = false; // --power, --mute
-    int value = 0; // --volume (0..100), --input (the input's code)
+    Request request = Request::Window;
+    // Each value below belongs to one request or one option alone.
+    QByteArray text; // SendText, as it is
+    QByteArray keyCode; // PressKey: the key table's code text (" 02")
+    bool powerOn = false; // Power
+    int volume = 0; // Volume, 0..100
+    int inputCode = 0; // Input
+    bool muted = false; // Mute
     std::optional<QString> port; // --port
     std::optional<QString> setId; // --set-id
     std::optional<std::chrono::milliseconds> timeout; // --timeout
     QString logFile; // --log, for the window
-    // Arguments for Qt in the window ("-platform offscreen", "-session ..."), the program's name first.
+    // Arguments for Qt in the window ("-platform offscreen", "-session ..."), in the order given.
     QStringList windowArguments;
 
     // Empty unless the usage was bad: then what was wrong, in one line.
     QString error;
+
+    // Whether the request is a command for the television.
+    bool isCommand() const;
 };
 
-// `arguments` without the program's name.
-Options parse(const QStringList &arguments);
+// `arguments` without the program's name, spelt as on `platform` (there "/?" asks for help too).
+Options parse(const QStringList &arguments, Platform platform = thisPlatform());
 
 // The longest text --send takes, in bytes: what a relay client may send in one frame too.
 constexpr qsizetype kMaxText = 1024;
@@ -60,7 +74,12 @@ constexpr qsizetype kMaxText = 1024;
 // (so no carriage return or line feed, which would end the frame early).
 bool isFrameText(const QByteArray &text);
 
-// The usage, for --help and after bad usage.
-QString usage();
+// The usage, for --help and after bad usage, in the program's own name and its platform's port
+// names; the console twin's leaves out what only the window takes.
+QString usage(const Program &program);
+
+// Whether the program file opens the window: when nothing but the window's own options was given,
+// and never in the console twin, which prints its usage instead.
+bool opensWindow(const Program &program, const Options &options);
 
 } // namespace CommandLine

@@ -74,7 +74,8 @@ public:
         m_name = name;
         m_gone = false;
         const QString path = m_mapper ? m_mapper(name) : defaultDevicePath(name);
-        // The device name goes to the ANSI entry point byte for byte, as the user typed it.
+        // The device name goes to the ANSI entry point byte for byte, as the user typed it. The
+        // messages name the port as typed too: the device-namespace prefix is the program's doing.
         const QByteArray native = path.toLocal8Bit();
         m_handle = ::CreateFileA(native.constData(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -82,8 +83,8 @@ public:
             const DWORD error = ::GetLastError();
             // A COM port that another program has open refuses access to every other one.
             m_busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-            m_error = m_busy ? QStringLiteral("%1 is in use by another program").arg(path)
-                             : QStringLiteral("%1: %2").arg(path, systemWords(error));
+            m_error = m_busy ? QStringLiteral("%1 is in use by another program").arg(name)
+                             : QStringLiteral("%1: %2").arg(name, systemWords(error));
             return false;
         }
         // Only a character device is a serial line. A file (a mistyped path) is refused, as on
@@ -91,14 +92,14 @@ public:
         if (::GetFileType(m_handle) != FILE_TYPE_CHAR) {
             ::CloseHandle(m_handle);
             m_handle = INVALID_HANDLE_VALUE;
-            m_error = QStringLiteral("%1 is no serial port").arg(path);
+            m_error = QStringLiteral("%1 is no serial port").arg(name);
             return false;
         }
         // The first step that fails ends the configuration; the handle stays and is written with
         // whatever the port reached until then.
         const bool applied = m_applySettings ? m_applySettings(reinterpret_cast<qintptr>(m_handle)) : configure();
         if (!applied) {
-            m_error = QStringLiteral("%1 does not take the line settings (9600 8N1): %2").arg(path, systemWords(::GetLastError()));
+            m_error = QStringLiteral("%1 does not take the line settings (9600 8N1): %2").arg(name, systemWords(::GetLastError()));
             return false;
         }
         m_error.clear();

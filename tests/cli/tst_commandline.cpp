@@ -18,6 +18,7 @@
 #include <QLocalSocket>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -236,6 +237,49 @@ private slots:
         QCOMPARE(names.size(), KeyTable::kKeyCount);
         for (const KeyTable::Key &key : KeyTable::kKeys)
             QVERIFY(names.contains(QByteArray(key.id.data(), qsizetype(key.id.size()))));
+    }
+
+    // The program without a command for the television: the console twin (the program under test
+    // on Windows) prints its usage in its own name and ends, never opening the window; "/?" is
+    // Windows' way to ask for help.
+    void withoutACommand_data()
+    {
+        QTest::addColumn<QString>("platform"); // QSysInfo::kernelType() of the rows' platform
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("usageBegins"); // on standard output for status 0, else on standard error
+        QTest::addColumn<QByteArray>("portNames");
+        QTest::newRow("linux: --help") << "linux" << QStringList{"--help"} << 0
+                                       << QByteArray("Usage: lg-remote [--log FILE]\n") << QByteArray("/dev/ttyUSB0");
+        QTest::newRow("linux: /? is no option") << "linux" << QStringList{"/?"} << 64
+                                                << QByteArray("lg-remote: unexpected argument \"/?\"\nUsage: lg-remote ")
+                                                << QByteArray("/dev/ttyUSB0");
+        QTest::newRow("windows: nothing") << "winnt" << QStringList{} << 64
+                                          << QByteArray("Usage: lg-remote-cli COMMAND ") << QByteArray("COM3");
+        QTest::newRow("windows: only the window's options")
+            << "winnt" << QStringList{"--log", "x.log", "-platform", "windows"} << 64
+            << QByteArray("Usage: lg-remote-cli COMMAND ") << QByteArray("COM3");
+        QTest::newRow("windows: /?") << "winnt" << QStringList{"/?"} << 0 << QByteArray("Usage: lg-remote-cli COMMAND ")
+                                     << QByteArray("COM3");
+        QTest::newRow("windows: --help") << "winnt" << QStringList{"--help"} << 0
+                                         << QByteArray("Usage: lg-remote-cli COMMAND ") << QByteArray("COM3");
+    }
+    void withoutACommand()
+    {
+        QFETCH(QString, platform);
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QByteArray, usageBegins);
+        QFETCH(QByteArray, portNames);
+        if (platform != QSysInfo::kernelType())
+            QSKIP("the program's name and its help switches are those of another platform");
+        Program program;
+        const Run r = program.run(args);
+        QCOMPARE(r.exitCode, status);
+        const QByteArray &usage = status == 0 ? r.out : r.err;
+        QVERIFY2(usage.startsWith(usageBegins), usage.constData());
+        QVERIFY2(usage.contains(portNames), usage.constData());
+        QCOMPARE((status == 0 ? r.err : r.out), QByteArray());
     }
 
     void badUsageWritesNothing_data()

@@ -66,6 +66,19 @@ private slots:
         QCOMPARE(defaultDevicePath(name), path);
     }
 
+    // Windows' messages name the port as the user typed it, not the device-namespace path the
+    // program opens it by; POSIX names the device that "Com1" stands for.
+    void windowsErrorNamesThePortAsTyped()
+    {
+        if (!onWindows())
+            QSKIP("on POSIX the message names the device path, which differs from the name typed");
+        auto port = createSerialPort([](const QString &name) { return QStringLiteral("\\\\.\\") + name; });
+        QVERIFY(!port->open(QStringLiteral("lg-remote-no-such-port")));
+        const QString error = port->errorText();
+        QVERIFY2(error.startsWith(QLatin1String("lg-remote-no-such-port: ")), qPrintable(error));
+        QVERIFY2(!error.contains(u'\\'), qPrintable(error));
+    }
+
     void workedExampleBytes()
     {
         PtyPair pty;
