@@ -1,7 +1,7 @@
 #include "app/handoverserver.h"
 
-#include "app/handoverlistener.h"
-#include "cli/handover.h"
+#include "handover/handoverlistener.h"
+#include "handover/handover.h"
 
 #include <QTimer>
 
@@ -37,7 +37,7 @@ void HandoverServer::shutDown()
 void HandoverServer::accept()
 {
     while (HandoverSocket *socket = m_server->nextPendingConnection()) {
-        if (m_clients.size() >= size_t(kMaxConnections) || m_shutDown) {
+        if (m_clients.size() >= size_t(Handover::kMaxConnections) || m_shutDown) {
             socket->abort();
             socket->deleteLater();
             continue;

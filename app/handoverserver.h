@@ -10,20 +10,18 @@
 class HandoverListener;
 class HandoverSocket;
 
-// The window's end of the hand-over (cli/handover.h): a command line of the same user gives its
+// The window's end of the hand-over (handover/handover.h): a command line of the same user gives its
 // frames to this window, which holds the port, instead of opening the port a second time. They
 // join the link's queue in order with everything else, and each frame's outcome goes back.
 //
 // Only the user's own command lines reach it: the socket lies in a folder only the user can enter
 // and is open to the user alone (a Unix socket with the user's permissions, a pipe with the user's
 // access list). A connection that sends anything but one well-formed request, in time, is closed;
-// so is every one beyond kMaxConnections. The window goes on as if nothing had happened.
+// so is every one beyond Handover::kMaxConnections. The window goes on as if nothing had happened.
 class HandoverServer : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kMaxConnections = 8;
-
     // Listens under `name` (Handover::serverName(true) unless a test gives its own). A stale socket
     // left by a window that crashed is replaced; a window that listens already keeps its socket,
     // and this one serves nobody.

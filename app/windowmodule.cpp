@@ -5,7 +5,7 @@
 #include "app/startup.h"
 #include "app/windowmodule.h"
 
-#include "cli/handover.h"
+#include "handover/handover.h"
 #include "remote/picturedecoder.h"
 #include "schedule/powercontrol.h"
 #include "tvlink/trafficlog.h"

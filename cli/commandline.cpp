@@ -1,7 +1,7 @@
 #include "cli/commandline.h"
 
-#include "cli/handover.h"
-#include "cli/handoverclient.h"
+#include "handover/handover.h"
+#include "handover/handoverclient.h"
 #include "remote/keytable.h"
 #include "settings/settings.h"
 #include "settings/settingslocation.h"

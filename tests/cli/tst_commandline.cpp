@@ -8,7 +8,7 @@
 #include "windowfixture.h"
 
 #include "app/handoverserver.h"
-#include "cli/handover.h"
+#include "handover/handover.h"
 #include "remote/keytable.h"
 #include "widgets/picturecontrol.h"
 

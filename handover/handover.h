@@ -25,6 +25,8 @@ namespace Handover {
 
 constexpr qsizetype kMaxRequest = 16 * 1024;
 constexpr int kMaxFrames = 8;
+// Command lines the window serves at once; any beyond are closed at once.
+constexpr int kMaxConnections = 8;
 // How long the command line waits for the window's first word before it goes on by itself: a
 // window that hangs, or a socket file left by one that crashed.
 constexpr std::chrono::milliseconds kAcceptWait{700};

@@ -1,6 +1,8 @@
-#include "cli/handover.h"
+#include "handover/handover.h"
 
-#include "cli/options.h"
+#include "tvlink/frametext.h"
+
+#include <algorithm>
 
 namespace Handover {
 
@@ -61,7 +63,7 @@ std::optional<Request> decodeRequest(const QByteArray &line)
     for (qsizetype i = 3; i < words.size(); ++i) {
         const auto frame = fromHexOrDash(words[i]);
         // What a command line may send and nothing else: the window never takes more from it.
-        if (!frame || !CommandLine::isFrameText(*frame))
+        if (!frame || !FrameText::isValid(*frame))
             return std::nullopt;
         r.frames << *frame;
     }

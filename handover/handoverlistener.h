@@ -6,7 +6,7 @@
 
 #include <memory>
 
-// The window's end of the hand-over socket (cli/handover.h), below the hand-over's own logic:
+// The window's end of the hand-over socket (handover.h), below the hand-over's own logic:
 // where local sockets are files (POSIX) on the system's own calls, so that the window loads no
 // network library at start-up (Qt's brings a dozen others with it, over a megabyte resident);
 // on Windows on Qt's local sockets, which speak named pipes. handoverlistener_posix.cpp,

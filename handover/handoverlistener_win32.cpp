@@ -1,7 +1,7 @@
 // The hand-over socket on Windows: a named pipe, through Qt's local sockets, open to the user alone.
-#include "app/handoverlistener.h"
+#include "handover/handoverlistener.h"
 
-#include "app/handoverserver.h"
+#include "handover/handover.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -54,7 +54,7 @@ HandoverListener::HandoverListener(QObject *parent)
 {
     d->server = new QLocalServer(this);
     d->server->setSocketOptions(QLocalServer::UserAccessOption);
-    d->server->setMaxPendingConnections(HandoverServer::kMaxConnections);
+    d->server->setMaxPendingConnections(Handover::kMaxConnections);
     connect(d->server, &QLocalServer::newConnection, this, &HandoverListener::newConnection);
 }
 

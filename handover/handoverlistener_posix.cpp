@@ -1,7 +1,7 @@
 // The hand-over socket on POSIX: a Unix socket in the user's private folder, on the system's calls.
-#include "app/handoverlistener.h"
+#include "handover/handoverlistener.h"
 
-#include "cli/handover_posix.h"
+#include "handover/handover_posix.h"
 
 #include <QPointer>
 #include <QSocketNotifier>

@@ -1,5 +1,5 @@
 // The hand-over pipe's name on Windows: one per user; the window makes it open to its user alone.
-#include "cli/handover.h"
+#include "handover/handover.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "cli/handoverclient.h"
+#include "handover/handoverclient.h"
 
-#include "cli/handover_posix.h"
+#include "handover/handover_posix.h"
 
 #include <cerrno>
 #include <poll.h>

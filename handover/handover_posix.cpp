@@ -1,6 +1,6 @@
 // The hand-over socket on POSIX: its place, a folder that only this user can enter, and its address.
-#include "cli/handover.h"
-#include "cli/handover_posix.h"
+#include "handover/handover.h"
+#include "handover/handover_posix.h"
 
 #include <QDir>
 #include <QFile>

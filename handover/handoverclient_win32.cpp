@@ -1,4 +1,4 @@
-#include "cli/handoverclient.h"
+#include "handover/handoverclient.h"
 
 #include <windows.h>
 
