@@ -11,6 +11,11 @@
 // not say); what went wrong on standard error, one line, beginning "lg-remote: ".
 namespace CommandLine {
 
+// Beside ExitStatus: the running window that holds the port cannot be reached (another user holds
+// its socket, it is of another version, or it took no request within the ceiling). The reason
+// goes to standard error.
+constexpr int kWindowUnreachable = 4;
+
 int run(int argc, char **argv, const Options &options);
 
 } // namespace CommandLine
