@@ -1,7 +1,7 @@
 #include "app/handoverserver.h"
 
-#include "app/handoverlistener.h"
-#include "cli/handover.h"
+#include "handover/handoverlistener.h"
+#include "handover/handover.h"
 
 #include <QTimer>
 
@@ -12,7 +12,11 @@ HandoverServer::HandoverServer(SerialLink &link, const QString &name, QObject *p
     if (name.isEmpty())
         return;
     m_server = new HandoverListener(this);
-    m_server->listen(name);
+    if (!m_server->listen(name) && !m_server->errorText().isEmpty()) {
+        m_unavailableReason = QStringLiteral("command lines cannot hand their frames to this window: %1").arg(m_server->errorText());
+        qWarning("lg-remote: %s", qPrintable(m_unavailableReason));
+        QMetaObject::invokeMethod(this, [this] { emit unavailable(m_unavailableReason); }, Qt::QueuedConnection);
+    }
     connect(m_server, &HandoverListener::newConnection, this, &HandoverServer::accept);
 }
 
@@ -36,7 +40,7 @@ void HandoverServer::shutDown()
 void HandoverServer::accept()
 {
     while (HandoverSocket *socket = m_server->nextPendingConnection()) {
-        if (m_clients.size() >= size_t(kMaxConnections) || m_shutDown) {
+        if (m_clients.size() >= size_t(Handover::kMaxConnections) || m_shutDown) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -73,7 +77,14 @@ void HandoverServer::onReadable(HandoverSocket *socket)
     }
     const std::optional<Handover::Request> request = Handover::decodeRequest(client.request);
     if (!request) {
-        drop(socket);
+        // A command line of another version is told which one this window speaks; garbage is not.
+        const std::optional<int> version = Handover::requestVersion(client.request);
+        if (!version || *version == Handover::kVersion) {
+            drop(socket);
+            return;
+        }
+        socket->write(Handover::otherVersion());
+        socket->disconnectFromServer();
         return;
     }
     // Frames for another port, or for a line this window does not have, are the command line's
@@ -83,7 +94,9 @@ void HandoverServer::onReadable(HandoverSocket *socket)
     } else if (!m_link.isOpen() || request->port != m_link.portName()) {
         socket->write(Handover::declined("port"));
     } else {
-        socket->write(Handover::accepted());
+        // What waits before these frames, so that the command line knows how long their outcomes
+        // may take.
+        socket->write(Handover::accepted(std::chrono::ceil<std::chrono::milliseconds>(m_link.queuedLineTime())));
         client.replies.resize(size_t(request->frames.size()));
         for (qsizetype i = 0; i < request->frames.size(); ++i) {
             const auto reply = [this, socket, i](const FrameOutcome &outcome) { onOutcome(socket, size_t(i), outcome); };

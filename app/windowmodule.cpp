@@ -5,7 +5,7 @@
 #include "app/startup.h"
 #include "app/windowmodule.h"
 
-#include "cli/handover.h"
+#include "handover/handover.h"
 #include "remote/picturedecoder.h"
 #include "schedule/powercontrol.h"
 #include "tvlink/trafficlog.h"
@@ -54,7 +54,7 @@ extern "C" Q_DECL_EXPORT int lgRunWindow(int argc, char **argv, const char *logF
     warmUp.join();
     MainWindow window(environment);
     // The command lines of this user hand their frames to this window, which holds the port.
-    HandoverServer handover(window.link(), Handover::serverName(true));
+    HandoverServer handover(window.link(), Handover::serverName());
     QObject::connect(&window, &MainWindow::closing, &handover, &HandoverServer::shutDown);
     // A session that ends closes the window as a user would: nothing of the day is lost.
     SessionEnd sessionEnd;

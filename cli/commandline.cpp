@@ -1,12 +1,13 @@
 #include "cli/commandline.h"
 
-#include "cli/handover.h"
-#include "cli/handoverclient.h"
+#include "handover/handover.h"
+#include "handover/handoverclient.h"
 #include "remote/keytable.h"
 #include "settings/settings.h"
 #include "settings/settingslocation.h"
 #include "tvlink/answermatcher.h"
 #include "tvlink/commands.h"
+#include "tvlink/networkaddress.h"
 #include "tvlink/serialport.h"
 #include "tvlink/statequestions.h"
 #include "tvlink/tvinputs.h"
@@ -14,6 +15,7 @@
 #include "lgversion.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -73,34 +75,110 @@ QByteArrayList framesFor(const Options &o, const QString &setId)
     return {};
 }
 
-// Through a running window: its outcomes, or none when no window took the frames.
-std::optional<std::vector<Outcome>> throughWindow(const Handover::Request &request)
+// What became of a request offered to a running window.
+struct Handed
 {
-    const QString name = Handover::serverName(false);
-    if (name.isEmpty())
-        return std::nullopt;
-    HandoverClient client;
-    if (!client.connectTo(name, Handover::kAcceptWait) || !client.send(Handover::encode(request), Handover::kAcceptWait))
-        return std::nullopt;
-    const auto first = client.readLine(Handover::kAcceptWait);
-    if (!first || *first != Handover::accepted())
-        return std::nullopt;
+    enum class Kind {
+        Done, // the window took the frames: their `outcomes`
+        NoWindow, // no window of this user holds the port: the command opens it itself
+        Foreign, // another user's program holds the window's socket: `reason`
+        Unreachable, // a window holds the port and cannot be reached: `reason`
+    };
+    Kind kind = Kind::NoWindow;
     std::vector<Outcome> outcomes;
-    // The window writes the frames behind whatever its queue holds (at most about a second of line
-    // time), then waits for each answer.
-    const auto wait = request.timeout + 5s;
+    QString reason;
+};
+
+Handed unreachable(const QString &reason)
+{
+    return {Handed::Kind::Unreachable, {}, reason};
+}
+
+// Whether `port` can be opened now, that is whether no window holds it. A network port is not
+// tried: connecting would reach the serial server itself.
+bool portIsFree(const QString &port)
+{
+    if (isNetworkPortName(port))
+        return false;
+    return createSerialPort()->open(port);
+}
+
+// Through a running window of this user. Once the window has taken the request, its outcomes are
+// waited for, however slow the window is, and the frames are never written here as well.
+Handed throughWindow(const Handover::Request &request)
+{
+    const QDeadlineTimer ceiling(Handover::kCeiling);
+    const QString name = Handover::serverName();
+    if (name.isEmpty())
+        return {};
+    HandoverClient client;
+    switch (client.connectTo(name, Handover::kAcceptWait)) {
+    case HandoverClient::Reach::Connected:
+        break;
+    case HandoverClient::Reach::NoWindow:
+        // A window of an older version listens where older versions did, and speaks another language.
+        for (const QString &older : Handover::olderServerNames()) {
+            HandoverClient probe;
+            if (probe.connectTo(older, Handover::kAcceptWait) == HandoverClient::Reach::Connected)
+                return unreachable(QStringLiteral("a window of an older version of the program runs (its socket is %1); "
+                                                  "close it, or use the command line of its own version")
+                                       .arg(older));
+        }
+        return {};
+    case HandoverClient::Reach::Foreign:
+        return {Handed::Kind::Foreign, {}, client.errorText()};
+    case HandoverClient::Reach::Unreachable:
+        return unreachable(client.errorText());
+    }
+    // A window that goes before it has read the request has taken nothing.
+    if (!client.send(Handover::encode(request), Handover::kAcceptWait))
+        return {};
+    std::optional<QByteArray> first = client.readLine(Handover::kAcceptWait);
+    // A window that is slow to say anything (stopped for a moment, busy) may still take the request,
+    // and is waited for; a program that listens there and does not hold the port is passed by.
+    if (!first && !client.isClosed()) {
+        if (portIsFree(request.port))
+            return {};
+        first = client.readLine(std::chrono::milliseconds(ceiling.remainingTime()));
+    }
+    if (!first) {
+        if (client.isClosed())
+            return {};
+        return unreachable(QStringLiteral("the window that holds the port did not take the request within %1 s")
+                               .arg(std::chrono::duration_cast<std::chrono::seconds>(Handover::kCeiling).count()));
+    }
+    const std::optional<Handover::Reply> reply = Handover::decodeReply(*first);
+    if (!reply)
+        return unreachable(QStringLiteral("the running window answered \"%1\", which this command line does not understand")
+                               .arg(QString::fromLatin1(first->trimmed().left(40))));
+    switch (reply->kind) {
+    case Handover::Reply::Kind::Declined:
+        // Not this window's port, or it is closing: the port is the command's own business.
+        return {};
+    case Handover::Reply::Kind::OtherVersion:
+        return unreachable(QStringLiteral("the running window is of another version (hand-over version %1, this command line's %2); "
+                                          "use the command line of its own version")
+                               .arg(reply->version)
+                               .arg(Handover::kVersion));
+    case Handover::Reply::Kind::Accepted:
+        break;
+    }
+    // The window writes the frames behind what its queue holds, then waits for each answer.
+    const QDeadlineTimer deadline(std::min<qint64>(ceiling.remainingTime(), Handover::outcomeWait(request, reply->ahead).count()));
+    Handed handed{Handed::Kind::Done, {}, {}};
     for (const QByteArray &frame : request.frames) {
-        const auto line = client.readLine(wait);
+        const auto line = client.readLine(std::chrono::milliseconds(deadline.remainingTime()));
         std::optional<Outcome> o = line ? Handover::decodeOutcome(*line) : std::nullopt;
         if (!o) {
-            // The window went away meanwhile: what it did not report, nobody can tell.
+            // The window went away meanwhile, or the wait reached its ceiling: what it did not
+            // report, nobody can tell.
             o = Outcome{};
             o->kind = Outcome::Kind::NoAnswer;
         }
         o->text = frame;
-        outcomes.push_back(*o);
+        handed.outcomes.push_back(*o);
     }
-    return outcomes;
+    return handed;
 }
 
 // The port opened here. Sets `error` and returns nothing when the port cannot be used.
@@ -151,17 +229,33 @@ std::vector<Outcome> throughPort(SerialLink &link, const Handover::Request &requ
 class Carrier
 {
 public:
-    // Sets `error` and returns nothing when the port cannot be used.
-    std::optional<std::vector<Outcome>> carry(const Handover::Request &request, QString &error)
+    struct Carried
+    {
+        enum class Kind { Done, PortUnusable, WindowUnreachable };
+        Kind kind = Kind::Done;
+        std::vector<Outcome> outcomes;
+        QString reason; // why the port or the window cannot be used
+    };
+
+    Carried carry(const Handover::Request &request)
     {
         if (!m_link) {
-            if (auto outcomes = throughWindow(request))
-                return outcomes;
+            Handed handed = throughWindow(request);
+            if (handed.kind == Handed::Kind::Unreachable)
+                return {Carried::Kind::WindowUnreachable, {}, handed.reason};
+            if (handed.kind == Handed::Kind::Done)
+                return {Carried::Kind::Done, std::move(handed.outcomes), {}};
+            QString error;
             m_link = openPort(request, error);
-            if (!m_link)
-                return std::nullopt;
+            if (!m_link) {
+                // The port held, and the window's socket in another user's hands: the window that
+                // holds the port cannot be reached, which is what the user can act on, not "in use".
+                if (handed.kind == Handed::Kind::Foreign)
+                    return {Carried::Kind::WindowUnreachable, {}, handed.reason};
+                return {Carried::Kind::PortUnusable, {}, error};
+            }
         }
-        return throughPort(*m_link, request);
+        return {Carried::Kind::Done, throughPort(*m_link, request), {}};
     }
 
 private:
@@ -264,13 +358,16 @@ int run(int argc, char **argv, const Program &program, const Options &o)
     std::vector<Outcome> outcomes;
     while (!next.isEmpty()) {
         request.frames = std::exchange(next, {});
-        QString error;
-        const std::optional<std::vector<Outcome>> carried = carrier.carry(request, error);
-        if (!carried) {
-            complain(QStringLiteral("the port cannot be opened: %1").arg(error));
+        Carrier::Carried carried = carrier.carry(request);
+        if (carried.kind == Carrier::Carried::Kind::WindowUnreachable) {
+            complain(QStringLiteral("the running window cannot be reached: %1").arg(carried.reason));
+            return kWindowUnreachable;
+        }
+        if (carried.kind == Carrier::Carried::Kind::PortUnusable) {
+            complain(QStringLiteral("the port cannot be opened: %1").arg(carried.reason));
             return kPortUnusable;
         }
-        for (const Outcome &outcome : *carried) {
+        for (const Outcome &outcome : carried.outcomes) {
             outcomes.push_back(outcome);
             questions.take(outcome);
         }

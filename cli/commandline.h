@@ -12,6 +12,11 @@
 // bad usage or for --help, names `program` as its user called it.
 namespace CommandLine {
 
+// Beside ExitStatus: the running window that holds the port cannot be reached (another user holds
+// its socket, it is of another version, or it took no request within the ceiling). The reason
+// goes to standard error.
+constexpr int kWindowUnreachable = 4;
+
 int run(int argc, char **argv, const Program &program, const Options &options);
 
 } // namespace CommandLine

@@ -8,21 +8,25 @@
 #include "windowfixture.h"
 
 #include "app/handoverserver.h"
-#include "cli/handover.h"
+#include "handover/handover.h"
+#include "handover/handoverclient.h"
+#include "handover/handoverlistener.h"
 #include "remote/keytable.h"
 #include "widgets/picturecontrol.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
-#include <QLocalSocket>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <thread>
 
 using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(SimulatedSet::Mode)
@@ -51,10 +55,11 @@ public:
         }
     }
 
-    QProcess *start(const QStringList &args)
+    QProcess *start(const QStringList &args,
+                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         auto *p = new QProcess;
-        p->setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        p->setProcessEnvironment(environment);
         p->start(m_path, args);
         return p;
     }
@@ -360,7 +365,7 @@ private slots:
         SimulatedSet set(f.pty);
         set.answerDelay = 200ms;
         MainWindow &w = f.create();
-        HandoverServer server(w.link(), Handover::serverName(true));
+        HandoverServer server(w.link(), Handover::serverName());
         QVERIFY(server.isListening());
 
         Program program(iniFor(f.pty));
@@ -391,7 +396,7 @@ private slots:
         f.writeIni("[RC]\r\nCB1=" + f.pty.slavePath().toLocal8Bit() + "\r\n");
         SimulatedSet set(f.pty);
         MainWindow &w = f.create();
-        HandoverServer server(w.link(), Handover::serverName(true));
+        HandoverServer server(w.link(), Handover::serverName());
         Program program(iniFor(f.pty));
         std::unique_ptr<QProcess> a(program.start({QStringLiteral("--status")}));
         std::unique_ptr<QProcess> b(program.start({QStringLiteral("--volume"), QStringLiteral("30")}));
@@ -409,7 +414,7 @@ private slots:
     {
         WindowFixture f; // its port is "Com1", mapped to its own pty
         MainWindow &w = f.create();
-        HandoverServer server(w.link(), Handover::serverName(true));
+        HandoverServer server(w.link(), Handover::serverName());
         PtyPair pty;
         SimulatedSet set(pty);
         Program program(iniFor(pty));
@@ -419,8 +424,9 @@ private slots:
         QCOMPARE(f.serialBytes(60, 300), QByteArray());
     }
 
-    // A socket left by a window that crashed, or a window that takes connections and never
-    // answers: the command goes on by itself after a short wait.
+    // A socket file left where older versions kept theirs by one that crashed, or a program of this
+    // user that takes connections and never answers (and does not hold the port): the command goes
+    // on by itself after a short wait.
     void staleOrSilentSocket_data()
     {
         QTest::addColumn<bool>("silentWindow");
@@ -430,21 +436,25 @@ private slots:
     void staleOrSilentSocket()
     {
         QFETCH(bool, silentWindow);
-        const QString name = Handover::serverName(true);
-        QLocalServer::removeServer(name);
         // Takes connections (the system does) and never reads or answers.
-        QLocalServer server;
-        if (silentWindow)
-            QVERIFY(server.listen(name));
-        else if (!TestPlatform::leaveStaleLocalSocket(name))
-            QSKIP("a named pipe leaves nothing behind when its server goes");
+        HandoverListener silent;
+        const QString stale = Handover::olderServerNames().value(0);
+        if (silentWindow) {
+            QVERIFY(silent.listen(Handover::serverName()));
+        } else {
+            QDir().mkpath(QFileInfo(stale).path());
+            QFile::remove(stale);
+            if (!TestPlatform::leaveStaleLocalSocket(stale))
+                QSKIP("a named pipe leaves nothing behind when its server goes");
+        }
         PtyPair pty;
         SimulatedSet set(pty);
         Program program(iniFor(pty));
         const Run r = program.run({QStringLiteral("--mute"), QStringLiteral("off")});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(set.frames(), QByteArrayList{"ke 1 01"});
-        QLocalServer::removeServer(name);
+        if (!silentWindow)
+            QFile::remove(stale);
     }
 
     // A second window leaves the socket to the first, which goes on serving; the socket goes with
@@ -454,20 +464,18 @@ private slots:
         WindowFixture f;
         SimulatedSet set(f.pty);
         MainWindow &w = f.create();
-        const QString name = Handover::serverName(true);
+        const QString name = Handover::serverName();
         auto first = std::make_unique<HandoverServer>(w.link(), name);
         QVERIFY(first->isListening());
         HandoverServer second(w.link(), name);
         QVERIFY(!second.isListening());
-        QLocalSocket client;
-        client.connectToServer(name);
-        QVERIFY(client.waitForConnected(2000));
-        client.write(Handover::encode({QStringLiteral("Com1"), 1000ms, {"ka 1 ff"}}));
+        HandoverClient client;
+        QCOMPARE(client.connectTo(name, 2000ms), HandoverClient::Reach::Connected);
+        QVERIFY(client.send(Handover::encode({QStringLiteral("Com1"), 1000ms, {"ka 1 ff"}}), 2000ms));
         QTRY_COMPARE(set.frames(), QByteArrayList{"ka 1 ff"});
         first.reset();
-        QLocalSocket nobody;
-        nobody.connectToServer(name);
-        QVERIFY(!nobody.waitForConnected(500));
+        HandoverClient nobody;
+        QCOMPARE(nobody.connectTo(name, 500ms), HandoverClient::Reach::NoWindow);
         HandoverServer third(w.link(), name);
         QVERIFY(third.isListening());
     }
@@ -490,46 +498,231 @@ private slots:
         WindowFixture f;
         SimulatedSet set(f.pty);
         MainWindow &w = f.create();
-        const QString name = Handover::serverName(true);
+        const QString name = Handover::serverName();
         HandoverServer server(w.link(), name);
-        QLocalSocket client;
-        client.connectToServer(name);
-        QVERIFY(client.waitForConnected(2000));
-        client.write(bytes);
-        client.flush();
-        // Closed by the window: at once, or after its wait for a request.
-        QTRY_COMPARE_WITH_TIMEOUT(client.state(), QLocalSocket::UnconnectedState, 5000);
+        HandoverClient client;
+        QCOMPARE(client.connectTo(name, 2000ms), HandoverClient::Reach::Connected);
+        QVERIFY(client.send(bytes, 2000ms));
+        // Closed by the window: at once, or after its wait for a request; without a word.
+        std::optional<QByteArray> word;
+        QTRY_VERIFY_WITH_TIMEOUT(client.isClosed() || word || (word = client.readLine(0ms)), 5000);
+        QCOMPARE(word, std::nullopt);
         QTest::qWait(100);
         QCOMPARE(set.received(), QByteArray());
         // And the window still serves.
-        QLocalSocket good;
-        good.connectToServer(name);
-        QVERIFY(good.waitForConnected(2000));
-        good.write(Handover::encode({QStringLiteral("Com1"), 1000ms, {"ka 1 ff"}}));
-        QTRY_VERIFY(good.bytesAvailable() > 0 || good.state() == QLocalSocket::UnconnectedState);
+        word.reset();
+        HandoverClient good;
+        QCOMPARE(good.connectTo(name, 2000ms), HandoverClient::Reach::Connected);
+        QVERIFY(good.send(Handover::encode({QStringLiteral("Com1"), 1000ms, {"ka 1 ff"}}), 2000ms));
+        QTRY_VERIFY(word.has_value() || (word = good.readLine(0ms)).has_value());
+        QCOMPARE(Handover::decodeReply(*word).value_or(Handover::Reply{}).kind, Handover::Reply::Kind::Accepted);
         QTRY_COMPARE(set.frames(), QByteArrayList{"ka 1 ff"});
     }
 
-    // The socket lies in a folder only the user may enter; one that others may enter is not used.
-    void socketFolderMustBePrivate()
+    // The window's hand-over is found from cron, ssh or a terminal alike: with the session's
+    // runtime folder, another one, or none.
+    void handOverFoundWhateverTheEnvironment_data()
     {
-        QTemporaryDir runtime;
-        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString name = Handover::serverName(true);
-        if (TestPlatform::localSocketsArePaths()) {
-            QVERIFY(name.startsWith(runtime.path()));
-            QFile::setPermissions(QFileInfo(name).path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                              | QFile::ReadOther | QFile::ExeOther);
-            QCOMPARE(Handover::serverName(false), QString());
-            QCOMPARE(Handover::serverName(true), QString());
-        } else {
-            QVERIFY(!name.isEmpty());
+        QTest::addColumn<QString>("runtime"); // the command line's XDG_RUNTIME_DIR; null: unset
+        QTest::newRow("set, the window's") << m_runtime.path();
+        QTest::newRow("another one") << QDir::tempPath();
+        QTest::newRow("unset") << QString();
+    }
+    void handOverFoundWhateverTheEnvironment()
+    {
+        QFETCH(QString, runtime);
+        WindowFixture f;
+        f.writeIni("[RC]\r\nCB1=" + f.pty.slavePath().toLocal8Bit() + "\r\n");
+        SimulatedSet set(f.pty);
+        MainWindow &w = f.create();
+        HandoverServer server(w.link(), Handover::serverName());
+        QVERIFY(server.isListening());
+        Program program(iniFor(f.pty));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (runtime.isNull())
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        else
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        std::unique_ptr<QProcess> cli(program.start({QStringLiteral("--power"), QStringLiteral("on")}, environment));
+        const Run r = Program::finish(*cli);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("a 01 OK01x\n"));
+        QCOMPARE(set.frames(), QByteArrayList{"ka 1 01"});
+    }
+
+    // A window that is stopped for a moment after the command line has handed its request over
+    // still carries it out, once; the command line waits for it and never tries the port meanwhile.
+    void windowStoppedForAMoment()
+    {
+        if (!TestPlatform::secondPortOpenIsRefused())
+            QSKIP("this system lets a second program open a port that is open (Wine's COM ports are plain files), so "
+                  "a window that holds the port cannot be told from a program that does not");
+        WindowFixture f;
+        f.writeIni("[RC]\r\nCB1=" + f.pty.slavePath().toLocal8Bit() + "\r\n");
+        SimulatedSet set(f.pty);
+        MainWindow &w = f.create();
+        HandoverServer server(w.link(), Handover::serverName());
+        Program program(iniFor(f.pty));
+        std::unique_ptr<QProcess> cli(program.start({QStringLiteral("--power"), QStringLiteral("off")}));
+        QVERIFY(cli->waitForStarted(5000));
+        // The window's thread does nothing for longer than the command line's first wait.
+        std::this_thread::sleep_for(2 * Handover::kAcceptWait + 300ms);
+        const Run r = Program::finish(*cli);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("a 01 OK00x\n"));
+        QTest::qWait(300);
+        QCOMPARE(set.frames(), QByteArrayList{"ka 1 00"});
+    }
+
+    // Another user's program reaches the window's socket (its name is open to all) and is not
+    // served: the window closes the connection without a word and sends nothing.
+    void anotherUserIsNotServed()
+    {
+        WindowFixture f;
+        f.writeIni("[RC]\r\nCB1=" + f.pty.slavePath().toLocal8Bit() + "\r\n");
+        SimulatedSet set(f.pty);
+        MainWindow &w = f.create();
+        HandoverServer server(w.link(), Handover::serverName());
+        QProcess peer;
+        if (!TestPlatform::runAsAnotherUser(peer))
+            QSKIP("a second user needs a test run by root (and Wine has one user; the pipe's access list is read back instead)");
+        peer.start(QStringLiteral(LG_HANDOVER_PEER), {QStringLiteral("send"), Handover::serverName(), w.link().portName()});
+        QVERIFY(QTest::qWaitFor([&] { return peer.state() == QProcess::NotRunning; }, 20000));
+        // It is told the window is another user's, and the window, told the same of it, says nothing.
+        QCOMPARE(peer.readAllStandardOutput().trimmed(),
+                 QByteArray::number(int(HandoverClient::Reach::Foreign)) + " closed");
+        QTest::qWait(200);
+        QCOMPARE(set.received(), QByteArray());
+    }
+
+    // Another user took the window's name first: the window says so, and a command line for the
+    // port that the window holds says so too (exit 4), never that the port is in use. With no
+    // window, the command line opens the port itself.
+    void nameTakenByAnotherUser_data()
+    {
+        QTest::addColumn<bool>("window");
+        QTest::newRow("a window holds the port") << true;
+        QTest::newRow("no window") << false;
+    }
+    void nameTakenByAnotherUser()
+    {
+        QFETCH(bool, window);
+        QProcess squatter;
+        if (!TestPlatform::runAsAnotherUser(squatter))
+            QSKIP("a second user needs a test run by root (and Wine has one user; the pipe's access list is read back instead)");
+        squatter.start(QStringLiteral(LG_HANDOVER_PEER), {QStringLiteral("listen"), Handover::serverName()});
+        QVERIFY(squatter.waitForReadyRead(10000));
+        QCOMPARE(squatter.readLine().trimmed(), QByteArray("listening"));
+        const auto cleanUp = qScopeGuard([&] {
+            squatter.kill();
+            squatter.waitForFinished(5000);
+        });
+        WindowFixture f;
+        f.writeIni("[RC]\r\nCB1=" + f.pty.slavePath().toLocal8Bit() + "\r\n");
+        SimulatedSet set(f.pty);
+        Program program(iniFor(f.pty));
+        if (!window) {
+            const Run r = program.run({QStringLiteral("--power"), QStringLiteral("on")});
+            QCOMPARE(r.exitCode, 0);
+            QCOMPARE(set.frames(), QByteArrayList{"ka 1 01"});
+            return;
         }
-        qputenv("XDG_RUNTIME_DIR", saved);
+        MainWindow &w = f.create();
+        HandoverServer server(w.link(), Handover::serverName());
+        QSignalSpy unavailable(&server, &HandoverServer::unavailable);
+        QVERIFY(!server.isListening());
+        QVERIFY2(server.unavailableReason().contains(QLatin1String("another user (nobody")), qPrintable(server.unavailableReason()));
+        QTRY_COMPARE(unavailable.size(), 1);
+        QCOMPARE(unavailable[0][0].toString(), server.unavailableReason());
+        const Run r = program.run({QStringLiteral("--power"), QStringLiteral("on")});
+        QCOMPARE(r.exitCode, 4);
+        QVERIFY2(r.err.startsWith("lg-remote: the running window cannot be reached: a program of another user (nobody"), r.err.constData());
+        QVERIFY2(!r.err.contains("in use"), r.err.constData());
+        QCOMPARE(set.received(), QByteArray());
+    }
+
+    // A window of an older version, where older versions listened: the command line says so
+    // instead of guessing at its words or trying the port it holds.
+    void olderWindow()
+    {
+        const QString older = Handover::olderServerNames().value(0);
+        QVERIFY(!older.isEmpty());
+        QDir().mkpath(QFileInfo(older).path());
+        QLocalServer::removeServer(older);
+        QLocalServer server;
+        QVERIFY(server.listen(older));
+        PtyPair pty;
+        SimulatedSet set(pty);
+        Program program(iniFor(pty));
+        const Run r = program.run({QStringLiteral("--power"), QStringLiteral("on")});
+        server.close();
+        QCOMPARE(r.exitCode, 4);
+        QVERIFY2(r.err.startsWith("lg-remote: the running window cannot be reached: a window of an older version"), r.err.constData());
+        QCOMPARE(set.received(), QByteArray());
+    }
+
+    // A window that speaks another version of the hand-over tells the command line which one, and
+    // the command line says so (exit 4); this window tells a command line of another version the same.
+    void windowOfAnotherVersion()
+    {
+        // A window of a later version, as this one's command line meets it.
+        HandoverListener later;
+        QVERIFY(later.listen(Handover::serverName()));
+        connect(&later, &HandoverListener::newConnection, &later, [&] {
+            while (HandoverSocket *socket = later.nextPendingConnection()) {
+                socket->setParent(&later);
+                socket->write("NO version " + QByteArray::number(Handover::kVersion + 1) + '\n');
+                socket->disconnectFromServer();
+            }
+        });
+        PtyPair pty;
+        SimulatedSet set(pty);
+        Program program(iniFor(pty));
+        const Run r = program.run({QStringLiteral("--power"), QStringLiteral("on")});
+        later.close();
+        QCOMPARE(r.exitCode, 4);
+        QVERIFY2(r.err.contains(QStringLiteral("another version (hand-over version %1").arg(Handover::kVersion + 1).toLatin1()),
+                 r.err.constData());
+        QCOMPARE(set.received(), QByteArray());
+
+        // A command line of a later version, as this window meets it.
+        WindowFixture f;
+        SimulatedSet windowSet(f.pty);
+        MainWindow &w = f.create();
+        HandoverServer server(w.link(), Handover::serverName());
+        HandoverClient client;
+        QCOMPARE(client.connectTo(Handover::serverName(), 2000ms), HandoverClient::Reach::Connected);
+        QVERIFY(client.send("LGR" + QByteArray::number(Handover::kVersion + 1) + " 436f6d31 1000 6b612031203031\n", 2000ms));
+        std::optional<QByteArray> reply;
+        QTRY_VERIFY(reply.has_value() || (reply = client.readLine(0ms)).has_value());
+        QCOMPARE(*reply, Handover::otherVersion());
+        QTest::qWait(100);
+        QCOMPARE(windowSet.received(), QByteArray());
+    }
+
+    // The Windows pipe is open to its user alone, as its access list, read back, says.
+    void pipeOpenToThisUserAlone()
+    {
+        WindowFixture f;
+        MainWindow &w = f.create();
+        HandoverServer server(w.link(), Handover::serverName());
+        QVERIFY(server.isListening());
+        const std::optional<bool> alone = TestPlatform::pipeAdmitsThisUserAlone(Handover::serverName());
+        if (!alone)
+            QSKIP("local sockets are no pipes here: the socket's peer is checked instead (anotherUserIsNotServed)");
+        QVERIFY(*alone);
     }
 };
 
-QTEST_MAIN(TestCommandLine)
+int main(int argc, char *argv[])
+{
+    // Before any thread: this test's windows and command lines meet only each other, never a
+    // window of the user's session or of another test.
+    TestPlatform::privateLocalSocketNames();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestCommandLine test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_commandline.moc"

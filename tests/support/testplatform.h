@@ -4,7 +4,10 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <optional>
 #include <vector>
+
+class QProcess;
 
 // What a test needs from the system that differs between the platforms, behind one call each
 // (testplatform_posix.cpp, testplatform_win32.cpp), so that the tests themselves stay the same.
@@ -81,5 +84,20 @@ private:
     QString m_path;
     qintptr m_handle = -1;
 };
+
+// Puts this process, and every program it starts, in a namespace of local sockets of its own
+// (Linux's abstract socket names live in the network namespace), so that a test's command lines
+// never reach a window of the user's session, nor another test's windows. Call it first in main(),
+// before any thread exists. False where it cannot be done; on Windows there is nothing to do (a
+// Wine prefix's pipes are its own already).
+bool privateLocalSocketNames();
+
+// Makes `process`, once started, run as another user than the test ("nobody"); false where the
+// test cannot do that (not root; Windows, where Wine has one user).
+bool runAsAnotherUser(QProcess &process);
+
+// Whether the named pipe `name`'s access list admits this user alone, read back from the system;
+// none where local sockets are no pipes.
+std::optional<bool> pipeAdmitsThisUserAlone(const QString &name);
 
 } // namespace TestPlatform

@@ -2,11 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/resource.h>
@@ -140,6 +144,37 @@ Fifo::~Fifo()
 {
     if (!m_path.isEmpty())
         QFile::remove(m_path);
+}
+
+bool privateLocalSocketNames()
+{
+    if (::geteuid() == 0)
+        return ::unshare(CLONE_NEWNET) == 0;
+    // An ordinary user makes a user namespace first, in which this user stays who it is.
+    const uid_t uid = ::geteuid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+        return false;
+    QFile map(QStringLiteral("/proc/self/uid_map"));
+    return map.open(QIODevice::WriteOnly) && map.write(QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1\n") > 0;
+}
+
+bool runAsAnotherUser(QProcess &process)
+{
+    const passwd *nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody)
+        return false;
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    process.setChildProcessModifier([uid, gid] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(125);
+    });
+    return true;
+}
+
+std::optional<bool> pipeAdmitsThisUserAlone(const QString &)
+{
+    return std::nullopt;
 }
 
 } // namespace TestPlatform

@@ -3,9 +3,15 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 
+#include <QProcess>
+
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <tlhelp32.h>
+
+#include <vector>
 
 namespace TestPlatform {
 
@@ -117,6 +123,59 @@ Fifo::~Fifo()
 {
     if (m_handle != -1)
         ::CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+}
+
+bool privateLocalSocketNames()
+{
+    return false;
+}
+
+bool runAsAnotherUser(QProcess &)
+{
+    return false;
+}
+
+std::optional<bool> pipeAdmitsThisUserAlone(const QString &name)
+{
+    const std::wstring path = (QStringLiteral("\\\\.\\pipe\\") + name).toStdWString();
+    HANDLE pipe = ::CreateFileW(path.c_str(), READ_CONTROL | GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (pipe == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD read = ::GetSecurityInfo(pipe, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr, &descriptor);
+    ::CloseHandle(pipe);
+    if (read != ERROR_SUCCESS)
+        return std::nullopt;
+    // This process's user.
+    HANDLE token = nullptr;
+    DWORD size = 0;
+    std::vector<char> user;
+    if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        user.resize(size ? size : 1);
+        if (!::GetTokenInformation(token, TokenUser, user.data(), size, &size))
+            user.clear();
+        ::CloseHandle(token);
+    }
+    // No access list at all admits everyone; an empty one nobody.
+    bool alone = dacl != nullptr && !user.empty() && dacl->AceCount > 0;
+    const PSID self = user.empty() ? nullptr : reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid;
+    for (DWORD i = 0; alone && i < dacl->AceCount; ++i) {
+        void *ace = nullptr;
+        if (!::GetAce(dacl, i, &ace)) {
+            alone = false;
+            break;
+        }
+        const auto *header = static_cast<ACE_HEADER *>(ace);
+        // Entries that deny take nothing from the question; every one that allows must be this user's.
+        if (header->AceType == ACCESS_DENIED_ACE_TYPE)
+            continue;
+        alone = header->AceType == ACCESS_ALLOWED_ACE_TYPE
+                && ::EqualSid(reinterpret_cast<PSID>(&static_cast<ACCESS_ALLOWED_ACE *>(ace)->SidStart), self);
+    }
+    ::LocalFree(descriptor);
+    return alone;
 }
 
 } // namespace TestPlatform

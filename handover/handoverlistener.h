@@ -6,11 +6,10 @@
 
 #include <memory>
 
-// The window's end of the hand-over socket (cli/handover.h), below the hand-over's own logic:
-// where local sockets are files (POSIX) on the system's own calls, so that the window loads no
-// network library at start-up (Qt's brings a dozen others with it, over a megabyte resident);
-// on Windows on Qt's local sockets, which speak named pipes. handoverlistener_posix.cpp,
-// handoverlistener_win32.cpp.
+// The window's end of the hand-over socket (handover.h), below the hand-over's own logic: on Linux
+// on the system's own calls, so that the window loads no network library at start-up (Qt's brings
+// a dozen others with it, over a megabyte resident); on Windows on Qt's local sockets, which speak
+// named pipes. handoverlistener_posix.cpp, handoverlistener_win32.cpp.
 
 // One command line's connection.
 class HandoverSocket : public QObject
@@ -49,12 +48,14 @@ public:
     explicit HandoverListener(QObject *parent = nullptr);
     ~HandoverListener() override;
 
-    // Listens under `name`, open to this user alone. A socket that nobody answers on is a crashed
-    // window's and is replaced; one that answers belongs to a window that runs: false, and it
-    // keeps its socket.
+    // Listens under `name` (Handover::serverName()), serving this user alone. A name that a window
+    // of this user holds already stays that window's: false, and errorText() is empty. A name held
+    // by anyone else: false, and errorText() says who holds it.
     bool listen(const QString &name);
+    // Why the last listen() failed, for the user; empty when a window of this user holds the name.
+    QString errorText() const;
     bool isListening() const;
-    // Stops listening and takes the socket away; connections taken already go on.
+    // Stops listening and lets the name go; connections taken already go on.
     void close();
     // The next connection waiting, made a child of nobody; none when none waits.
     HandoverSocket *nextPendingConnection();

@@ -11,17 +11,29 @@
 class HandoverClient
 {
 public:
+    // What came of an attempt to reach the window.
+    enum class Reach {
+        Connected, // a program of this user listens under the name and took the connection
+        NoWindow, // nobody listens under the name
+        Foreign, // a program of another user listens under the name: errorText() says whose
+        Unreachable, // a program of this user listens and took no connection in time
+    };
+
     HandoverClient() = default;
     ~HandoverClient();
     HandoverClient(const HandoverClient &) = delete;
     HandoverClient &operator=(const HandoverClient &) = delete;
 
-    // False when nothing listens under that name (no window runs, or one left a stale socket).
-    bool connectTo(const QString &name, std::chrono::milliseconds timeout);
+    Reach connectTo(const QString &name, std::chrono::milliseconds timeout);
+    // Why the window cannot be reached, for the user, after Foreign or Unreachable.
+    QString errorText() const { return m_error; }
+
     bool send(const QByteArray &bytes, std::chrono::milliseconds timeout);
     // The next line, with its LF; none when none came within `timeout`, the window closed the
-    // connection, or a line grew past `maxLength`.
+    // connection (isClosed()), or a line grew past `maxLength`.
     std::optional<QByteArray> readLine(std::chrono::milliseconds timeout, qsizetype maxLength = 4096);
+    // The window has closed the connection (or it failed): nothing more will come.
+    bool isClosed() const { return m_closed; }
 
 private:
     // The first whole line of what came, taken out of the buffer.
@@ -29,4 +41,6 @@ private:
 
     qintptr m_handle = -1;
     QByteArray m_buffer;
+    QString m_error;
+    bool m_closed = false;
 };

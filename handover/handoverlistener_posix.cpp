@@ -1,7 +1,10 @@
-// The hand-over socket on POSIX: a Unix socket in the user's private folder, on the system's calls.
-#include "app/handoverlistener.h"
+// The hand-over socket on Linux: a Unix socket under an abstract name, on the system's calls. The
+// name is open to every user, so each connection's user is asked of the system, and only this
+// user's are served (handover_posix.cpp).
+#include "handover/handoverlistener.h"
 
-#include "cli/handover_posix.h"
+#include "handover/handover_posix.h"
+#include "handover/handoverclient.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -9,7 +12,6 @@
 
 #include <cerrno>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -24,18 +26,8 @@ constexpr int kBacklog = 16;
 // backlog and the next try comes after this pause: the listener stays readable, and trying at
 // once would spin.
 constexpr int kAcceptPauseMs = 1000;
-
-// Whether a window listens on the socket: one that answers, or whose backlog is full.
-bool answers(const sockaddr_un &address)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return true; // cannot tell: leave the socket alone
-    const int result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
-    const int error = errno;
-    ::close(fd);
-    return result == 0 || error == EAGAIN || error == EINPROGRESS;
-}
+// How long a window that finds the name taken tries to reach the program that holds it.
+constexpr std::chrono::milliseconds kProbeWait{200};
 
 } // namespace
 
@@ -180,8 +172,8 @@ void HandoverSocket::abort()
 struct HandoverListener::Private
 {
     int fd = -1;
-    QByteArray path;
     QSocketNotifier *notifier = nullptr;
+    QString error;
 };
 
 HandoverListener::HandoverListener(QObject *parent)
@@ -198,34 +190,50 @@ HandoverListener::~HandoverListener()
 bool HandoverListener::listen(const QString &name)
 {
     close();
-    sockaddr_un address;
-    if (!Handover::socketAddress(name, address))
+    d->error.clear();
+    const auto address = Handover::socketAddress(name);
+    if (!address) {
+        d->error = QStringLiteral("the name %1 does not fit a socket address").arg(name);
         return false;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return false;
-        if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
-            // Its folder is the user's alone already; the socket is too.
-            if (::chmod(address.sun_path, 0600) != 0 || ::listen(fd, kBacklog) != 0) {
-                ::close(fd);
-                ::unlink(address.sun_path);
-                return false;
-            }
-            d->fd = fd;
-            d->path = address.sun_path;
-            d->notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
-            connect(d->notifier, &QSocketNotifier::activated, this, &HandoverListener::newConnection);
-            return true;
-        }
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        d->error = qt_error_string(errno);
+        return false;
+    }
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address->address), address->length) != 0
+        || ::listen(fd, kBacklog) != 0) {
         const int error = errno;
         ::close(fd);
-        // A socket nobody answers on is a crashed window's: it goes, once.
-        if (error != EADDRINUSE || attempt > 0 || answers(address))
+        if (error != EADDRINUSE) {
+            d->error = qt_error_string(error);
             return false;
-        ::unlink(address.sun_path);
+        }
+        // Taken: by a window of this user that runs (it keeps the name, and this one serves
+        // nobody), or by someone else.
+        HandoverClient holder;
+        switch (holder.connectTo(name, kProbeWait)) {
+        case HandoverClient::Reach::Connected:
+        case HandoverClient::Reach::Unreachable:
+            break;
+        case HandoverClient::Reach::Foreign:
+            d->error = holder.errorText();
+            break;
+        case HandoverClient::Reach::NoWindow:
+            d->error = QStringLiteral("a program that does not listen on it holds its hand-over socket @%1").arg(name);
+            break;
+        }
+        return false;
     }
-    return false;
+    d->fd = fd;
+    d->notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(d->notifier, &QSocketNotifier::activated, this, &HandoverListener::newConnection);
+    return true;
+}
+
+QString HandoverListener::errorText() const
+{
+    return d->error;
 }
 
 bool HandoverListener::isListening() const
@@ -242,13 +250,17 @@ void HandoverListener::close()
     d->notifier = nullptr;
     ::close(d->fd);
     d->fd = -1;
-    ::unlink(d->path.constData());
 }
 
 HandoverSocket *HandoverListener::nextPendingConnection()
 {
     while (d->fd >= 0) {
         const int fd = ::accept4(d->fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0 && Handover::peerUser(fd) != ::geteuid()) {
+            // Another user's program: the name is open to all, the window is not.
+            ::close(fd);
+            continue;
+        }
         if (fd >= 0) {
             auto socket = std::make_unique<HandoverSocket::Private>();
             socket->fd = fd;

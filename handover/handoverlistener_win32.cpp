@@ -1,7 +1,8 @@
 // The hand-over socket on Windows: a named pipe, through Qt's local sockets, open to the user alone.
-#include "app/handoverlistener.h"
+#include "handover/handoverlistener.h"
 
-#include "app/handoverserver.h"
+#include "handover/handover.h"
+#include "handover/handoverclient.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -46,6 +47,7 @@ void HandoverSocket::abort()
 struct HandoverListener::Private
 {
     QLocalServer *server = nullptr;
+    QString error;
 };
 
 HandoverListener::HandoverListener(QObject *parent)
@@ -54,7 +56,7 @@ HandoverListener::HandoverListener(QObject *parent)
 {
     d->server = new QLocalServer(this);
     d->server->setSocketOptions(QLocalServer::UserAccessOption);
-    d->server->setMaxPendingConnections(HandoverServer::kMaxConnections);
+    d->server->setMaxPendingConnections(Handover::kMaxConnections);
     connect(d->server, &QLocalServer::newConnection, this, &HandoverListener::newConnection);
 }
 
@@ -62,14 +64,30 @@ HandoverListener::~HandoverListener() = default;
 
 bool HandoverListener::listen(const QString &name)
 {
+    d->error.clear();
     // Any number of servers may listen under one pipe name, and a client reaches whichever has an
     // instance free: a window that runs keeps the name, and this one does not listen. (Nothing is
-    // left of a pipe whose window crashed.)
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    if (probe.waitForConnected(200))
+    // left of a pipe whose window crashed.) A pipe of another user's under the name is said.
+    HandoverClient holder;
+    switch (holder.connectTo(name, std::chrono::milliseconds(200))) {
+    case HandoverClient::Reach::Connected:
+    case HandoverClient::Reach::Unreachable:
         return false;
-    return d->server->listen(name);
+    case HandoverClient::Reach::Foreign:
+        d->error = holder.errorText();
+        return false;
+    case HandoverClient::Reach::NoWindow:
+        break;
+    }
+    if (d->server->listen(name))
+        return true;
+    d->error = d->server->errorString();
+    return false;
+}
+
+QString HandoverListener::errorText() const
+{
+    return d->error;
 }
 
 bool HandoverListener::isListening() const

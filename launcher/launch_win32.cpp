@@ -1,4 +1,4 @@
-#include "app/launch.h"
+#include "launcher/launch.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "cli/handoverclient.h"
+#include "handover/handoverclient.h"
 
 std::optional<QByteArray> HandoverClient::takeLine()
 {
