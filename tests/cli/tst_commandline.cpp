@@ -194,7 +194,7 @@ private slots:
         SimulatedSet set(f.pty, SimulatedSet::Mode::OlderInputs);
         set.input = 0x20;
         MainWindow &w = f.create();
-        HandoverServer server(w.link(), Handover::serverName(true));
+        HandoverServer server(w.link(), Handover::serverName());
         QVERIFY(server.isListening());
         Program program(iniFor(f.pty));
         const Run r = Program::finish(*std::unique_ptr<QProcess>(program.start({QStringLiteral("--status")})));

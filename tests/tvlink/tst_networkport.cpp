@@ -255,7 +255,9 @@ private slots:
         QVERIFY(!Loopback::isInherited(ours));
     }
 
-    void peerAnswersAreDroppedBeforeEachFrame()
+    // What the set sends is never thrown away when a frame begins: the reader gets every byte, in
+    // order, however much came, and the frame still goes out on the same connection.
+    void peerAnswersAreKeptForTheReader()
     {
         Listener listener;
 
@@ -275,9 +277,12 @@ private slots:
         QTRY_COMPARE(unreadBytes(ours), int(answers.size()));
 
         QCOMPARE(sendFrame(port, "mc 1 03").bytesTaken, 8);
-        QCOMPARE(unreadBytes(ours), 0);
         QCOMPARE(readBytes(peer, 8), QByteArray("mc 1 03\r"));
         QVERIFY(!listener.hasPending()); // still the same connection
+        QByteArray read;
+        for (int round = 0; round < 1000 && read.size() < answers.size(); ++round)
+            read += port.read(4096);
+        QCOMPARE(read, answers);
     }
 
     void peerClosesBetweenFrames_data()
