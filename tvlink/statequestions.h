@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 // What the program asks a television about itself, and what it makes of the answers: the window's
 // "Show TV state" and the command line's --status are both this class.
