@@ -4,11 +4,12 @@
 #include "widgets/placed.h"
 
 #include "tvlink/commands.h"
-#include "tvlink/tvinputs.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QTimer>
+
+#include <array>
 
 namespace {
 
@@ -139,17 +140,17 @@ void TvStatePanel::onQuestionOutcome(const FrameOutcome &outcome)
 
 void TvStatePanel::onCheckOutcome(const FrameOutcome &outcome)
 {
-    m_checkResult->setText(StateQuestions::outcomeWords(outcome));
+    m_checkResult->setText(StateQuestions::outcomeWords(outcome, m_context.setId()));
 }
 
 void TvStatePanel::showState()
 {
-    const TvState &state = m_questions.state();
-    const auto onOff = [](const std::optional<bool> &v, const char *on, const char *off) {
-        return v ? QLatin1String(*v ? on : off) : QLatin1String("");
-    };
-    m_powerLabel->setText(QStringLiteral("Power: %1").arg(onOff(state.powerOn, "on", "standby")));
-    m_volumeLabel->setText(QStringLiteral("Volume: %1").arg(state.volume ? QString::number(*state.volume) : QString()));
-    m_muteLabel->setText(QStringLiteral("Mute: %1").arg(onOff(state.muted, "on", "off")));
-    m_inputLabel->setText(QStringLiteral("Input: %1").arg(state.input ? TvInputs::displayNameFor(*state.input) : QString()));
+    // A value never asked shows nothing, not an empty caption.
+    const QStringList lines = m_questions.lines();
+    const std::array<QLabel *, 4> labels{m_powerLabel, m_volumeLabel, m_muteLabel, m_inputLabel};
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const QString text = qsizetype(i) < lines.size() ? lines[qsizetype(i)] : QString();
+        labels[i]->setText(text);
+        labels[i]->setVisible(!text.isEmpty());
+    }
 }

@@ -14,7 +14,8 @@ class QTimer;
 
 // What the television says, on the "Setup" page: "Check" beside the port asks the set whether it
 // is on and says in plain words what came of it (with the usual causes when nothing came); below,
-// the set's power, volume, mute and input as it last reported them; and "Show TV state", which asks
+// the set's power, volume, mute and input as far as what it last said still holds (the four labels
+// show StateQuestions::lines() in order); and "Show TV state", which asks
 // for them every few seconds while the window is shown. Without that tick nothing goes on the line
 // that the user did not ask for, and its questions wait behind every other frame (the link's
 // Question frames).

@@ -1,9 +1,17 @@
 #include "statequestions.h"
 
 #include "commands.h"
+#include "tvinputs.h"
 
-StateQuestions::StateQuestions(Send send)
+namespace {
+
+constexpr auto kTimeFormat = "HH:mm:ss";
+
+} // namespace
+
+StateQuestions::StateQuestions(Send send, Clock clock)
     : m_send(std::move(send))
+    , m_clock(std::move(clock))
 {
 }
 
@@ -12,6 +20,8 @@ bool StateQuestions::askRound(const QString &setId)
     if (isAsking())
         return false;
     m_setId = setId;
+    m_heardThisRound = false;
+    m_roundStarted = m_clock();
     const QByteArrayList questions = {Commands::powerQuestion(setId), Commands::volumeQuestion(setId),
                                       Commands::muteQuestion(setId), Commands::inputQuestion(setId, m_olderInput)};
     m_waiting = questions;
@@ -24,33 +34,116 @@ bool StateQuestions::take(const FrameOutcome &outcome)
 {
     if (!m_waiting.removeOne(outcome.text))
         return observe(outcome);
+    bool changed = false;
     if (outcome.kind == FrameOutcome::Kind::Refused && outcome.text == Commands::inputQuestion(m_setId)) {
+        // The input stays as it was until the older set's own question is answered.
         m_olderInput = true;
+        m_heardThisRound = true;
         const QByteArray question = Commands::inputQuestion(m_setId, true);
         m_waiting.append(question);
         m_send(question);
+    } else {
+        changed = settle(outcome);
     }
-    return m_state.apply(outcome);
+    if (!m_waiting.isEmpty())
+        return changed;
+    const std::optional<QTime> silentBefore = m_silentSince;
+    roundEnded();
+    return changed || silentBefore != m_silentSince;
 }
 
 bool StateQuestions::observe(const FrameOutcome &outcome)
 {
-    return m_state.apply(outcome);
+    const std::optional<QTime> silentBefore = m_silentSince;
+    const bool changed = settle(outcome);
+    return changed || silentBefore != m_silentSince;
+}
+
+bool StateQuestions::settle(const FrameOutcome &outcome)
+{
+    using Kind = FrameOutcome::Kind;
+    if (outcome.kind == Kind::Answered || outcome.kind == Kind::Refused) {
+        m_heardThisRound = true;
+        m_lastHeard = m_clock();
+        m_silentSince.reset();
+    }
+    std::optional<Value> value;
+    const QByteArray command = outcome.text.left(2);
+    if (command == "ka")
+        value = Value::Power;
+    else if (command == "kf")
+        value = Value::Volume;
+    else if (command == "ke")
+        value = Value::Mute;
+    else if (command == "xb" || command == "kb")
+        value = Value::Input;
+    if (!value)
+        return false;
+    const TvState before = m_state;
+    const bool asked = outcome.text.endsWith(" ff");
+    if (m_state.apply(outcome)) {
+        m_asked[size_t(*value)] = true;
+        // A set that answers is on, which its power answer would have said.
+        if (*value != Value::Power)
+            m_asked[size_t(Value::Power)] = true;
+    } else if (asked && outcome.kind != Kind::Answered) {
+        // A question that the set did not answer: what it said before no longer holds.
+        m_asked[size_t(*value)] = true;
+        switch (*value) {
+        case Value::Power: m_state.powerOn.reset(); break;
+        case Value::Volume: m_state.volume.reset(); break;
+        case Value::Mute: m_state.muted.reset(); break;
+        case Value::Input: m_state.input.reset(); break;
+        }
+    } else if (asked) {
+        m_asked[size_t(*value)] = true;
+    }
+    return !(before == m_state);
+}
+
+void StateQuestions::roundEnded()
+{
+    if (m_heardThisRound)
+        return;
+    // Not a word from the set: nothing it said before is current.
+    m_state = TvState{};
+    if (!m_silentSince)
+        m_silentSince = m_lastHeard ? m_lastHeard : m_roundStarted;
+}
+
+QStringList StateQuestions::lines() const
+{
+    if (m_silentSince)
+        return {QStringLiteral("No answer since %1").arg(m_silentSince->toString(QLatin1String(kTimeFormat)))};
+    const QString unknown = QStringLiteral("unknown");
+    const auto onOff = [&](const std::optional<bool> &v, const char *on, const char *off) {
+        return v ? QString::fromLatin1(*v ? on : off) : unknown;
+    };
+    QStringList out;
+    if (m_asked[size_t(Value::Power)])
+        out << QStringLiteral("Power: %1").arg(onOff(m_state.powerOn, "on", "standby"));
+    if (m_asked[size_t(Value::Volume)])
+        out << QStringLiteral("Volume: %1").arg(m_state.volume ? QString::number(*m_state.volume) : unknown);
+    if (m_asked[size_t(Value::Mute)])
+        out << QStringLiteral("Mute: %1").arg(onOff(m_state.muted, "on", "off"));
+    if (m_asked[size_t(Value::Input)])
+        out << QStringLiteral("Input: %1").arg(m_state.input ? TvInputs::displayNameFor(*m_state.input) : unknown);
+    return out;
 }
 
 QString StateQuestions::refusalWords(const QByteArray &code)
 {
-    // The codes of the sets' manuals; older sets use 01 for what newer ones call 00.
-    if (code == "00" || code == "01")
-        return QStringLiteral("illegal code");
+    // The codes of the sets' manuals; newer sets answer 00 for every refusal.
+    if (code == "01")
+        return QStringLiteral("the set does not know this command");
     if (code == "02")
-        return QStringLiteral("not supported");
+        return QStringLiteral("this set does not support it");
     if (code == "03")
-        return QStringLiteral("wait and try again");
-    return QStringLiteral("code %1").arg(QString::fromLatin1(code));
+        return QStringLiteral("busy, try again in a moment");
+    return QStringLiteral("the set did not take it");
 }
 
-QString StateQuestions::outcomeWords(const FrameOutcome &outcome)
+QString StateQuestions::outcomeWords(const FrameOutcome &outcome, const QString &setId)
 {
     using Kind = FrameOutcome::Kind;
     switch (outcome.kind) {
@@ -61,11 +154,18 @@ QString StateQuestions::outcomeWords(const FrameOutcome &outcome)
             return QStringLiteral("The TV answers: it is in standby.");
         return QStringLiteral("The TV answers \"%1\".").arg(QString::fromLatin1(outcome.answer));
     case Kind::Refused:
-        return QStringLiteral("The TV refused the question (NG %1: %2). Is the Set ID the TV's?")
+        // A set with another Set ID, a wrong cable or RS-232C control off says nothing at all.
+        return QStringLiteral("The TV refused the question (NG %1): %2. A refusal means that the cable, the "
+                              "RS-232C setting and the Set ID are right.")
             .arg(QString::fromLatin1(outcome.data), refusalWords(outcome.data));
-    case Kind::NoAnswer:
-        return QStringLiteral("No answer from the TV. Check that the cable is a null-modem cable, that RS-232C "
-                              "control is on in the TV's menu, and that the Set ID is the TV's.");
+    case Kind::NoAnswer: {
+        bool ok = false;
+        if (setId.trimmed().toInt(&ok, 16) == 1 && ok)
+            return QStringLiteral("No answer from the TV. Check that the cable is a null-modem cable, that RS-232C "
+                                  "control is on in the TV's menu, and that the Set ID is the TV's.");
+        return QStringLiteral("No answer from the TV. Check that the Set ID is the TV's, that the cable is a "
+                              "null-modem cable, and that RS-232C control is on in the TV's menu.");
+    }
     case Kind::NotSent:
         return QStringLiteral("The question could not be sent: the port takes nothing.");
     }

@@ -136,7 +136,8 @@ private slots:
                                 << "No answer from the TV. Check that the cable is a null-modem cable, that RS-232C "
                                    "control is on in the TV's menu, and that the Set ID is the TV's.";
         QTest::newRow("refuses") << M::Refuses << true
-                                 << "The TV refused the question (NG 01: illegal code). Is the Set ID the TV's?";
+                                 << "The TV refused the question (NG 01): the set does not know this command. A "
+                                    "refusal means that the cable, the RS-232C setting and the Set ID are right.";
         QTest::newRow("echo with CR LF") << M::EchoCrLf << true << "The TV answers: it is on.";
         QTest::newRow("another set ID") << M::OtherSetId << true
                                         << "No answer from the TV. Check that the cable is a null-modem cable, that "
@@ -198,7 +199,9 @@ private slots:
         w.show();
         QTest::qWait(500);
         QCOMPARE(set.frames(), QByteArrayList{});
-        QCOMPARE(label(w, "m_powerLabel")->text(), QStringLiteral("Power: "));
+        // Nothing asked, nothing shown.
+        QCOMPARE(label(w, "m_powerLabel")->text(), QString());
+        QVERIFY(label(w, "m_powerLabel")->isHidden());
 
         statePanel(w)->showStateCheck()->setChecked(true);
         QTRY_COMPARE(label(w, "m_inputLabel")->text(), QStringLiteral("Input: HDMI 2"));

@@ -164,35 +164,117 @@ private slots:
         QCOMPARE(questions.state().volume, 30);
     }
 
+    // What is shown holds: a value whose question goes unanswered turns unknown within the round,
+    // a set that says nothing at all shows since when, and a set heard again shows its values.
+    void linesOverRounds()
+    {
+        QuestionsToSet q(SimulatedSet::Mode::Answers);
+        QTime now(12, 0, 5);
+        q.questions = StateQuestions(
+            [&](const QByteArray &question) {
+                q.link->send(question, &q.context, [&](const FrameOutcome &o) { q.questions.take(o); },
+                             SerialLink::Origin::Question);
+            },
+            [&] { return now; });
+        q.set.volume = 23;
+        QCOMPARE(q.questions.lines(), QStringList{});
+
+        QVERIFY(q.round());
+        QCOMPARE(q.questions.lines(), (QStringList{"Power: on", "Volume: 23", "Mute: off", "Input: HDMI 1"}));
+
+        q.set.mode = SimulatedSet::Mode::Standby;
+        q.set.powerOn = false;
+        now = QTime(12, 0, 10);
+        QVERIFY(q.round());
+        QCOMPARE(q.questions.lines(),
+                 (QStringList{"Power: standby", "Volume: unknown", "Mute: unknown", "Input: unknown"}));
+
+        q.set.mode = SimulatedSet::Mode::Silent;
+        now = QTime(12, 0, 15);
+        QVERIFY(q.round());
+        QCOMPARE(q.questions.lines(), QStringList{"No answer since 12:00:10"});
+        QCOMPARE(q.questions.state(), TvState{});
+        now = QTime(12, 0, 20);
+        QVERIFY(q.round());
+        QCOMPARE(q.questions.silentSince(), QTime(12, 0, 10));
+
+        q.set.mode = SimulatedSet::Mode::Answers;
+        q.set.powerOn = true;
+        QVERIFY(q.round());
+        QCOMPARE(q.questions.lines(), (QStringList{"Power: on", "Volume: 23", "Mute: off", "Input: HDMI 1"}));
+
+        q.set.mode = SimulatedSet::Mode::Refuses;
+        QVERIFY(q.round());
+        QCOMPARE(q.questions.lines(),
+                 (QStringList{"Power: unknown", "Volume: unknown", "Mute: unknown", "Input: unknown"}));
+        QVERIFY(!q.questions.silentSince());
+    }
+
+    // A set never heard: since the first question. A check alone (the power question, sent by
+    // someone else) shows the power and nothing it did not ask.
+    void neverHeardAndCheckAlone()
+    {
+        QTime now(8, 30, 0);
+        StateQuestions questions([](const QByteArray &) {}, [&] { return now; });
+        questions.askRound(QStringLiteral("1"));
+        FrameOutcome o;
+        o.kind = FrameOutcome::Kind::NoAnswer;
+        for (const QByteArray text : {"ka 1 ff", "kf 1 ff", "ke 1 ff", "xb 1 ff"}) {
+            o.text = text;
+            questions.take(o);
+        }
+        QCOMPARE(questions.lines(), QStringList{"No answer since 08:30:00"});
+
+        StateQuestions checked([](const QByteArray &) {});
+        o.text = "ka 1 ff";
+        o.kind = FrameOutcome::Kind::Answered;
+        o.data = "01";
+        QVERIFY(checked.observe(o));
+        QCOMPARE(checked.lines(), QStringList{"Power: on"});
+        o.kind = FrameOutcome::Kind::NoAnswer;
+        QVERIFY(checked.observe(o));
+        QCOMPARE(checked.lines(), QStringList{"Power: unknown"});
+    }
+
     void outcomeWords_data()
     {
         QTest::addColumn<FrameOutcome>("outcome");
+        QTest::addColumn<QString>("setId");
         QTest::addColumn<QString>("words");
         using K = FrameOutcome::Kind;
-        QTest::newRow("on") << outcome(K::Answered, "01") << "The TV answers: it is on.";
-        QTest::newRow("standby") << outcome(K::Answered, "00") << "The TV answers: it is in standby.";
-        QTest::newRow("something else") << outcome(K::Answered, "07", "a 01 OK07x") << "The TV answers \"a 01 OK07x\".";
-        QTest::newRow("refused 01") << outcome(K::Refused, "01")
-                                    << "The TV refused the question (NG 01: illegal code). Is the Set ID the TV's?";
-        QTest::newRow("refused 00") << outcome(K::Refused, "00")
-                                    << "The TV refused the question (NG 00: illegal code). Is the Set ID the TV's?";
-        QTest::newRow("refused 02") << outcome(K::Refused, "02")
-                                    << "The TV refused the question (NG 02: not supported). Is the Set ID the TV's?";
-        QTest::newRow("refused 03")
-            << outcome(K::Refused, "03")
-            << "The TV refused the question (NG 03: wait and try again). Is the Set ID the TV's?";
-        QTest::newRow("refused, unknown code")
-            << outcome(K::Refused, "7f") << "The TV refused the question (NG 7f: code 7f). Is the Set ID the TV's?";
-        QTest::newRow("no answer") << outcome(K::NoAnswer)
-                                   << "No answer from the TV. Check that the cable is a null-modem cable, that RS-232C "
-                                      "control is on in the TV's menu, and that the Set ID is the TV's.";
-        QTest::newRow("not sent") << outcome(K::NotSent) << "The question could not be sent: the port takes nothing.";
+        const QString hint = QStringLiteral(" A refusal means that the cable, the RS-232C setting and the Set ID are right.");
+        const QString silence = QStringLiteral("No answer from the TV. Check that the cable is a null-modem cable, that "
+                                               "RS-232C control is on in the TV's menu, and that the Set ID is the TV's.");
+        const QString silenceSetIdFirst = QStringLiteral("No answer from the TV. Check that the Set ID is the TV's, that "
+                                                         "the cable is a null-modem cable, and that RS-232C control is on "
+                                                         "in the TV's menu.");
+        QTest::newRow("on") << outcome(K::Answered, "01") << "1" << "The TV answers: it is on.";
+        QTest::newRow("standby") << outcome(K::Answered, "00") << "1" << "The TV answers: it is in standby.";
+        QTest::newRow("something else") << outcome(K::Answered, "07", "a 01 OK07x") << "1"
+                                        << "The TV answers \"a 01 OK07x\".";
+        QTest::newRow("refused 01") << outcome(K::Refused, "01") << "1"
+                                    << "The TV refused the question (NG 01): the set does not know this command." + hint;
+        QTest::newRow("refused 02") << outcome(K::Refused, "02") << "1"
+                                    << "The TV refused the question (NG 02): this set does not support it." + hint;
+        QTest::newRow("refused 03") << outcome(K::Refused, "03") << "1"
+                                    << "The TV refused the question (NG 03): busy, try again in a moment." + hint;
+        QTest::newRow("refused 00, a newer set") << outcome(K::Refused, "00") << "5"
+                                                 << "The TV refused the question (NG 00): the set did not take it." + hint;
+        QTest::newRow("refused, unknown code") << outcome(K::Refused, "7f") << "1"
+                                               << "The TV refused the question (NG 7f): the set did not take it." + hint;
+        QTest::newRow("no answer, Set ID 1") << outcome(K::NoAnswer) << "1" << silence;
+        QTest::newRow("no answer, Set ID 01") << outcome(K::NoAnswer) << "01" << silence;
+        QTest::newRow("no answer, Set ID 5") << outcome(K::NoAnswer) << "5" << silenceSetIdFirst;
+        QTest::newRow("no answer, Set ID 10") << outcome(K::NoAnswer) << "10" << silenceSetIdFirst;
+        QTest::newRow("no answer, Set ID 0") << outcome(K::NoAnswer) << "0" << silenceSetIdFirst;
+        QTest::newRow("not sent") << outcome(K::NotSent) << "1" << "The question could not be sent: the port takes nothing.";
     }
     void outcomeWords()
     {
         QFETCH(FrameOutcome, outcome);
+        QFETCH(QString, setId);
         QFETCH(QString, words);
-        QCOMPARE(StateQuestions::outcomeWords(outcome), words);
+        QCOMPARE(StateQuestions::outcomeWords(outcome, setId), words);
     }
 };
 
