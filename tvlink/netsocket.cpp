@@ -4,6 +4,7 @@
 #include "netsocket_platform.h"
 
 #include "platform/writeall.h"
+#include "wakeup.h"
 
 #include <QDeadlineTimer>
 
@@ -96,6 +97,14 @@ ReceiveResult receive(Handle socket, QByteArray &bytes, qsizetype maxSize)
     else
         bytes.clear();
     return result;
+}
+
+void waitReadable(Handle socket, Wakeup &wakeup, std::chrono::milliseconds timeout)
+{
+    if (socket == kNoSocket)
+        wakeup.wait(timeout);
+    else
+        Platform::waitReadableOrWoken(socket, wakeup, timeout);
 }
 
 } // namespace NetSocket

@@ -2,11 +2,9 @@
 
 #include "netsocket.h"
 
-#include <QDeadlineTimer>
-
 // What the system does for NetSocket: one file per platform (BSD sockets, Winsock), picked in
-// CMake. netsocket.cpp holds what both do alike; waitReadable() and close(), declared in
-// netsocket.h, are the platform files' own.
+// CMake. netsocket.cpp holds what both do alike; close(), declared in netsocket.h, is the platform
+// files' own.
 namespace NetSocket::Platform {
 
 // The endpoints found for the host; with `literalOnly` only an IP address literal, never asking a
@@ -29,5 +27,8 @@ bool connectionStands(Handle socket);
 // One read that never waits, of at most `size` bytes: Received with `got` > 0, Nothing, or Closed
 // (the peer closed the connection, or it failed). An interruption by a signal is retried here.
 ReceiveResult receiveSome(Handle socket, char *buffer, qsizetype size, qsizetype &got);
+
+// Waits until the socket has bytes to read (or is closed), the time passes or `wakeup` is raised.
+void waitReadableOrWoken(Handle socket, Wakeup &wakeup, std::chrono::milliseconds timeout);
 
 } // namespace NetSocket::Platform

@@ -106,19 +106,15 @@ ReceiveResult receiveSome(Handle socket, char *buffer, qsizetype size, qsizetype
     }
 }
 
-} // namespace Platform
-
-void waitReadable(Handle socket, Wakeup &wakeup, std::chrono::milliseconds timeout)
+void waitReadableOrWoken(Handle socket, Wakeup &wakeup, std::chrono::milliseconds timeout)
 {
-    if (socket == kNoSocket) {
-        wakeup.wait(timeout);
-        return;
-    }
     pollfd p[2] = {{static_cast<int>(wakeup.handle()), POLLIN, 0}, {static_cast<int>(socket), POLLIN, 0}};
     pollUntil(p, 2, QDeadlineTimer(timeout));
     if (p[0].revents)
         wakeup.clear();
 }
+
+} // namespace Platform
 
 void close(Handle socket)
 {

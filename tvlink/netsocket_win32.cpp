@@ -111,14 +111,8 @@ ReceiveResult receiveSome(Handle socket, char *buffer, qsizetype size, qsizetype
     return ReceiveResult::Closed;
 }
 
-} // namespace Platform
-
-void waitReadable(Handle socket, Wakeup &wakeup, std::chrono::milliseconds timeout)
+void waitReadableOrWoken(Handle socket, Wakeup &wakeup, std::chrono::milliseconds timeout)
 {
-    if (socket == kNoSocket) {
-        wakeup.wait(timeout);
-        return;
-    }
     HANDLE event = reinterpret_cast<HANDLE>(wakeup.handle());
     // A socket and an event cannot be waited for together without changing how the socket
     // reports: the socket is looked at in short steps, the wake-up call is the sleep between them.
@@ -139,6 +133,8 @@ void waitReadable(Handle socket, Wakeup &wakeup, std::chrono::milliseconds timeo
             return;
     }
 }
+
+} // namespace Platform
 
 void close(Handle socket)
 {

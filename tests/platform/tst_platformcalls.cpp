@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <optional>
 #include <pthread.h>
 #include <pty.h>
 #include <signal.h>
@@ -31,29 +30,40 @@ void countSignal(int)
     g_signals.fetch_add(1);
 }
 
-// Interrupts whatever system call `target` sits in, every few milliseconds, until destroyed.
+// While `active`, interrupts whatever system call the constructing thread sits in, every few
+// milliseconds, until stopped.
 class Interrupter
 {
 public:
-    explicit Interrupter(pthread_t target)
-        : m_thread([this, target] {
+    explicit Interrupter(bool active)
+    {
+        if (!active)
+            return;
+        m_thread = std::thread([this, target = ::pthread_self()] {
             while (!m_stop.load()) {
                 ::pthread_kill(target, SIGUSR1);
                 std::this_thread::sleep_for(2ms);
             }
-        })
-    {
+        });
     }
-    ~Interrupter()
+    ~Interrupter() { stop(); }
+
+    void stop()
     {
         m_stop = true;
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
     }
 
 private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
+
+QDeadlineTimer deadlineIn(int ms)
+{
+    return ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(std::chrono::milliseconds(ms));
+}
 
 // Waits (bounded) until the waiting thread has been interrupted a few times.
 void awaitInterruptions(int from)
@@ -206,12 +216,9 @@ private slots:
         QCOMPARE(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
         if (readyBefore)
             QCOMPARE(::write(ends[1], "r", 1), ssize_t(1));
-        const QDeadlineTimer deadline
-            = deadlineMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(std::chrono::milliseconds(deadlineMs));
+        const QDeadlineTimer deadline = deadlineIn(deadlineMs);
         const int signalsBefore = g_signals.load();
-        std::optional<Interrupter> interrupter;
-        if (interrupted)
-            interrupter.emplace(::pthread_self());
+        Interrupter interrupter(interrupted);
         std::thread writer;
         if (readyLater) {
             writer = std::thread([&] {
@@ -223,7 +230,7 @@ private slots:
         pollfd p{ends[0], POLLIN, 0};
         const int result = pollUntil(&p, 1, deadline);
         const int error = errno;
-        interrupter.reset();
+        interrupter.stop();
         if (writer.joinable())
             writer.join();
         ::close(ends[0]);
@@ -287,12 +294,9 @@ private slots:
         for (qsizetype i = 0; i < payload.size(); ++i)
             payload[i] = char('a' + i % 26);
 
-        const QDeadlineTimer deadline
-            = deadlineMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(std::chrono::milliseconds(deadlineMs));
+        const QDeadlineTimer deadline = deadlineIn(deadlineMs);
         const int signalsBefore = g_signals.load();
-        std::optional<Interrupter> interrupter;
-        if (interrupted)
-            interrupter.emplace(::pthread_self());
+        Interrupter interrupter(interrupted);
         QByteArray received;
         std::thread drain;
         if (reader == Reader::Reads) {
@@ -307,7 +311,7 @@ private slots:
         }
 
         const WriteResult result = writeAll(pair.writer, payload, deadline);
-        interrupter.reset();
+        interrupter.stop();
         if (result != WriteResult::Written && drain.joinable())
             pair.closeReader(); // ends the drain's wait for bytes that never come
         if (drain.joinable())
