@@ -24,5 +24,13 @@ public:
     void release();
 
 private:
-    qintptr m_handle = -1;
+    static constexpr qintptr kNoHandle = -1;
+
+    // The system's part, one file per platform: a second handle on the socket (kNoHandle when the
+    // system gives none), what it says of the connection's end, and letting it go.
+    static qintptr duplicateSocket(qintptr socketDescriptor);
+    static bool connectionWasReset(qintptr handle);
+    static void closeHandle(qintptr handle);
+
+    qintptr m_handle = kNoHandle;
 };

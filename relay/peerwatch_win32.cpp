@@ -5,8 +5,6 @@
 #include <ws2tcpip.h>
 #include <mstcpip.h>
 
-#include <utility>
-
 namespace {
 
 SOCKET asSocket(qintptr handle)
@@ -52,52 +50,27 @@ bool useSaysReset(SOCKET socket)
 
 } // namespace
 
-PeerWatch::PeerWatch(qintptr socketDescriptor)
+qintptr PeerWatch::duplicateSocket(qintptr socketDescriptor)
 {
-    if (socketDescriptor == -1)
-        return;
     // A second handle on the same socket: the connection stays ours to ask after Qt closes its
     // handle. Duplicating into our own process is what WSADuplicateSocket is for (DuplicateHandle
     // is not safe for sockets).
     WSAPROTOCOL_INFOW info{};
     if (::WSADuplicateSocketW(asSocket(socketDescriptor), ::GetCurrentProcessId(), &info) != 0)
-        return;
+        return kNoHandle;
     const SOCKET duplicate = ::WSASocketW(FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, &info, 0, 0);
-    if (duplicate != INVALID_SOCKET)
-        m_handle = static_cast<qintptr>(duplicate);
+    return duplicate != INVALID_SOCKET ? static_cast<qintptr>(duplicate) : kNoHandle;
 }
 
-PeerWatch::~PeerWatch()
+bool PeerWatch::connectionWasReset(qintptr handle)
 {
-    release();
-}
-
-PeerWatch::PeerWatch(PeerWatch &&other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1))
-{
-}
-
-PeerWatch &PeerWatch::operator=(PeerWatch &&other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_handle = std::exchange(other.m_handle, -1);
-    }
-    return *this;
-}
-
-bool PeerWatch::wasReset() const
-{
-    if (m_handle == -1)
-        return false;
-    const SOCKET socket = asSocket(m_handle);
+    const SOCKET socket = asSocket(handle);
     bool known = false;
     const bool reset = stateSaysReset(socket, known);
     return known ? reset : useSaysReset(socket);
 }
 
-void PeerWatch::release()
+void PeerWatch::closeHandle(qintptr handle)
 {
-    if (m_handle != -1)
-        ::closesocket(asSocket(std::exchange(m_handle, -1)));
+    ::closesocket(asSocket(handle));
 }

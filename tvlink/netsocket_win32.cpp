@@ -1,6 +1,8 @@
 // Winsock.
 #include "netsocket.h"
+#include "netsocket_platform.h"
 
+#include "platform/deadline.h"
 #include "wakeup.h"
 
 // Winsock 2 before anything that includes windows.h, which would bring in the old Winsock.
@@ -15,17 +17,6 @@ namespace NetSocket {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// How often a wait that may be told to stop looks at the request.
-constexpr std::chrono::milliseconds kStopCheck{10};
-
-long remainingMs(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<long>(left) : 0;
-}
-
 // The program uses no other network library that would start Winsock. Started once and never
 // stopped: a lookup thread may still be at work while the program ends.
 bool winsockStarted()
@@ -37,7 +28,16 @@ bool winsockStarted()
     return started;
 }
 
-std::vector<Endpoint> lookUp(const QByteArray &host, quint16 port, int flags)
+void setOption(SOCKET s, int level, int name, int value)
+{
+    setsockopt(s, level, name, reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+} // namespace
+
+namespace Platform {
+
+std::vector<Endpoint> lookUp(const QByteArray &host, quint16 port, bool literalOnly)
 {
     if (!winsockStarted())
         return {};
@@ -45,7 +45,7 @@ std::vector<Endpoint> lookUp(const QByteArray &host, quint16 port, int flags)
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = flags | AI_NUMERICSERV;
+    hints.ai_flags = (literalOnly ? AI_NUMERICHOST : 0) | AI_NUMERICSERV;
     addrinfo *found = nullptr;
     if (getaddrinfo(host.constData(), QByteArray::number(port).constData(), &hints, &found) != 0)
         return {};
@@ -58,49 +58,10 @@ std::vector<Endpoint> lookUp(const QByteArray &host, quint16 port, int flags)
     return endpoints;
 }
 
-// select() rather than WSAPoll: WSAPoll does not report a connection attempt that failed on
-// Windows versions before 10 2004. A failed attempt shows in the exception set.
-enum class Ready { Yes, Failed, TimedOut };
-Ready waitWritable(SOCKET s, Clock::time_point deadline)
-{
-    const long ms = remainingMs(deadline);
-    fd_set writable;
-    fd_set failed;
-    FD_ZERO(&writable);
-    FD_ZERO(&failed);
-    FD_SET(s, &writable);
-    FD_SET(s, &failed);
-    timeval wait {ms / 1000, (ms % 1000) * 1000};
-    const int n = select(0, nullptr, &writable, &failed, &wait);
-    if (n == 0)
-        return Ready::TimedOut;
-    if (n < 0 || FD_ISSET(s, &failed))
-        return Ready::Failed;
-    return Ready::Yes;
-}
-
-void setOption(SOCKET s, int level, int name, int value)
-{
-    setsockopt(s, level, name, reinterpret_cast<const char *>(&value), sizeof value);
-}
-
-} // namespace
-
-std::vector<Endpoint> resolve(const QByteArray &host, quint16 port)
-{
-    return lookUp(host, port, 0);
-}
-
-std::vector<Endpoint> resolveLiteral(const QByteArray &host, quint16 port)
-{
-    return lookUp(host, port, AI_NUMERICHOST);
-}
-
-Handle connectWithin(const Endpoint &to, std::chrono::milliseconds timeout, const std::atomic<bool> *stop)
+Handle openFor(const Endpoint &to)
 {
     if (!winsockStarted() || to.socketAddress.size() < qsizetype(sizeof(ADDRESS_FAMILY)))
         return kNoSocket;
-    const auto deadline = Clock::now() + timeout;
     const auto *address = reinterpret_cast<const sockaddr *>(to.socketAddress.constData());
     // Not inherited, so a program started later cannot keep the connection alive.
     const SOCKET s = WSASocketW(address->sa_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
@@ -118,93 +79,44 @@ Handle connectWithin(const Endpoint &to, std::chrono::milliseconds timeout, cons
     tcp_keepalive keepalive {1, 10000, 5000};
     DWORD returned = 0;
     WSAIoctl(s, SIO_KEEPALIVE_VALS, &keepalive, sizeof keepalive, nullptr, 0, &returned, nullptr, nullptr);
-
-    bool connected = connect(s, address, int(to.socketAddress.size())) == 0;
-    if (!connected && WSAGetLastError() == WSAEWOULDBLOCK) {
-        // Waited for in short steps when the caller may be told to stop meanwhile.
-        Ready ready = Ready::TimedOut;
-        while (ready == Ready::TimedOut && !(stop && stop->load()) && remainingMs(deadline) > 0)
-            ready = waitWritable(s, stop ? std::min(deadline, Clock::now() + kStopCheck) : deadline);
-        int error = 0;
-        int length = sizeof error;
-        connected = ready == Ready::Yes
-                    && getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &length) == 0 && error == 0;
-    }
-    if (!connected) {
-        closesocket(s);
-        return kNoSocket;
-    }
     return static_cast<Handle>(s);
 }
 
-SendResult sendByte(Handle socket, char byte, std::chrono::milliseconds timeout)
+Connecting startConnect(Handle socket, const Endpoint &to)
 {
-    const SOCKET s = static_cast<SOCKET>(socket);
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        // Windows raises no signal on a closed connection: no flag is needed.
-        const int n = send(s, &byte, 1, 0);
-        if (n == 1)
-            return SendResult::Sent;
-        if (n != SOCKET_ERROR || WSAGetLastError() != WSAEWOULDBLOCK)
-            return SendResult::Failed;
-        // The send buffer is full: the peer does not read. Wait for room as a stalled serial line
-        // is waited for, no longer.
-        if (remainingMs(deadline) <= 0)
-            return SendResult::TimedOut;
-        switch (waitWritable(s, deadline)) {
-        case Ready::Yes:
-            break;
-        case Ready::TimedOut:
-            return SendResult::TimedOut;
-        case Ready::Failed:
-            return SendResult::Failed;
-        }
-    }
+    const auto *address = reinterpret_cast<const sockaddr *>(to.socketAddress.constData());
+    if (connect(static_cast<SOCKET>(socket), address, int(to.socketAddress.size())) == 0)
+        return Connecting::Connected;
+    return WSAGetLastError() == WSAEWOULDBLOCK ? Connecting::InProgress : Connecting::Failed;
 }
 
-bool discardReceived(Handle socket)
+bool connectionStands(Handle socket)
 {
-    const SOCKET s = static_cast<SOCKET>(socket);
-    char buffer[4096];
-    // Bounded, so a peer that never stops sending cannot hold the writer here; what is left waits
-    // for the next frame.
-    for (int round = 0; round < 64; ++round) {
-        const int n = recv(s, buffer, sizeof buffer, 0);
-        if (n > 0)
-            continue;
-        if (n == 0)
-            return false;
-        return WSAGetLastError() == WSAEWOULDBLOCK;
-    }
-    return true;
+    int error = 0;
+    int length = sizeof error;
+    return getsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &length) == 0
+           && error == 0;
 }
 
-ReceiveResult receive(Handle socket, QByteArray &bytes, qsizetype maxSize)
+ReceiveResult receiveSome(Handle socket, char *buffer, qsizetype size, qsizetype &got)
 {
-    const SOCKET s = static_cast<SOCKET>(socket);
-    bytes.resize(maxSize);
-    const int n = recv(s, bytes.data(), int(std::min<qsizetype>(maxSize, 1 << 20)), 0);
+    got = 0;
+    const int n = recv(static_cast<SOCKET>(socket), buffer, int(std::min<qsizetype>(size, 1 << 20)), 0);
     if (n > 0) {
-        bytes.truncate(n);
+        got = n;
         return ReceiveResult::Received;
     }
-    bytes.clear();
     if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
         return ReceiveResult::Nothing;
     return ReceiveResult::Closed;
 }
 
-void waitReadable(Handle socket, Wakeup &wakeup, std::chrono::milliseconds timeout)
+void waitReadableOrWoken(Handle socket, Wakeup &wakeup, std::chrono::milliseconds timeout)
 {
-    if (socket == kNoSocket) {
-        wakeup.wait(timeout);
-        return;
-    }
     HANDLE event = reinterpret_cast<HANDLE>(wakeup.handle());
     // A socket and an event cannot be waited for together without changing how the socket
     // reports: the socket is looked at in short steps, the wake-up call is the sleep between them.
-    const auto deadline = Clock::now() + timeout;
+    const QDeadlineTimer deadline(timeout);
     const DWORD step = timeout > std::chrono::milliseconds(2000) ? 50 : 5;
     const SOCKET s = static_cast<SOCKET>(socket);
     for (;;) {
@@ -214,13 +126,15 @@ void waitReadable(Handle socket, Wakeup &wakeup, std::chrono::milliseconds timeo
         timeval now {0, 0};
         if (select(0, &readable, nullptr, nullptr, &now) != 0)
             return;
-        const long left = remainingMs(deadline);
-        if (left <= 0)
+        if (deadline.hasExpired())
             return;
-        if (::WaitForSingleObject(event, DWORD(std::min<long>(left, long(step)))) == WAIT_OBJECT_0)
+        const DWORD left = DWORD(Deadline::waitMilliseconds(deadline));
+        if (::WaitForSingleObject(event, std::min(left, step)) == WAIT_OBJECT_0)
             return;
     }
 }
+
+} // namespace Platform
 
 void close(Handle socket)
 {

@@ -6,8 +6,6 @@
 #include <system_error>
 #include <thread>
 
-using Clock = std::chrono::steady_clock;
-
 namespace {
 // How often a wait looks at a request to stop.
 constexpr std::chrono::milliseconds kStopCheck{10};
@@ -158,11 +156,11 @@ NetSocket::Handle NetworkPort::connectWithinBound()
 {
     if (m_stop)
         return NetSocket::kNoSocket;
-    const auto deadline = Clock::now() + kConnectTimeout;
+    const QDeadlineTimer deadline(kConnectTimeout);
     const std::vector<NetSocket::Endpoint> endpoints
         = m_literalEndpoints.empty() ? lookUpUntil(deadline) : m_literalEndpoints;
     for (size_t i = 0; i < endpoints.size() && !m_stop; ++i) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
         if (left.count() <= 0)
             break;
         // A name may stand for several addresses (IPv6 and IPv4): one that swallows connection
@@ -176,7 +174,7 @@ NetSocket::Handle NetworkPort::connectWithinBound()
     return NetSocket::kNoSocket;
 }
 
-std::vector<NetSocket::Endpoint> NetworkPort::lookUpUntil(Clock::time_point deadline)
+std::vector<NetSocket::Endpoint> NetworkPort::lookUpUntil(const QDeadlineTimer &deadline)
 {
     if (m_lookup) {
         // A lookup that finished after its frame gave up is used when it found something; one that
@@ -207,9 +205,9 @@ std::vector<NetSocket::Endpoint> NetworkPort::lookUpUntil(Clock::time_point dead
     // In short steps: a program that is ending must not wait for a name server.
     std::unique_lock lock(m_lookup->mutex);
     while (!m_lookup->done) {
-        if (m_stop || Clock::now() >= deadline)
+        if (m_stop || deadline.hasExpired())
             return {};
-        m_lookup->finished.wait_until(lock, std::min(deadline, Clock::now() + kStopCheck));
+        m_lookup->finished.wait_for(lock, std::min(deadline.remainingTimeAsDuration(), std::chrono::nanoseconds(kStopCheck)));
     }
     std::vector<NetSocket::Endpoint> endpoints = std::move(m_lookup->endpoints);
     lock.unlock();

@@ -5,6 +5,8 @@
 #include "serialport.h"
 #include "wakeup.h"
 
+#include <QDeadlineTimer>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -73,7 +75,7 @@ private:
     struct PendingLookup;
 
     NetSocket::Handle connectWithinBound();
-    std::vector<NetSocket::Endpoint> lookUpUntil(std::chrono::steady_clock::time_point deadline);
+    std::vector<NetSocket::Endpoint> lookUpUntil(const QDeadlineTimer &deadline);
     void dropConnection();
 
     Resolver m_resolver;

@@ -2,15 +2,17 @@
 #include "serialport.h"
 
 #include "networkport.h"
+#include "platform/pollwait.h"
+#include "platform/writeall.h"
 #include "wakeup.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -29,14 +31,6 @@ QString defaultDevicePath(const QString &name)
 }
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int remainingMs(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
 
 QString systemWords(int error)
 {
@@ -159,24 +153,15 @@ public:
     {
         if (m_fd < 0)
             return false;
-        const auto deadline = Clock::now() + timeout;
-        for (;;) {
-            const ssize_t n = ::write(m_fd, &byte, 1);
-            if (n == 1)
-                break;
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-                // The device is no more (unplugged, a pseudo-terminal whose far end closed); any
-                // other error is this byte's alone.
-                if (errno == EIO || errno == ENXIO || errno == ENODEV || errno == EPIPE)
-                    markGone(systemWords(errno));
-                return false;
-            }
-            const int left = remainingMs(deadline);
-            if (left <= 0)
-                return false;
-            pollfd p{m_fd, POLLOUT, 0};
-            if (::poll(&p, 1, left) < 0 && errno != EINTR)
-                return false;
+        const QDeadlineTimer deadline(timeout);
+        const WriteResult written = writeAll(m_fd, QByteArrayView(&byte, 1), deadline);
+        if (written != WriteResult::Written) {
+            // The device is no more (unplugged, a pseudo-terminal whose far end closed); any other
+            // error is this byte's alone.
+            const int error = errno;
+            if (written == WriteResult::Failed && (error == EIO || error == ENXIO || error == ENODEV || error == EPIPE))
+                markGone(systemWords(error));
+            return false;
         }
         // Wait until the byte has left the driver, so that the pause after a frame is real
         // silence on the line and a stalled line costs at most the time-out.
@@ -184,7 +169,7 @@ public:
             int queued = 0;
             if (::ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
                 return true;
-            if (remainingMs(deadline) <= 0)
+            if (deadline.hasExpired())
                 return false;
             ::usleep(200);
         }
@@ -222,11 +207,7 @@ public:
         // A device left out of the waits is looked at again now and then: it may deliver again.
         if (m_fd >= 0 && m_gone)
             timeout = std::min(timeout, std::chrono::milliseconds(1000));
-        const auto deadline = Clock::now() + timeout;
-        int n = 0;
-        do {
-            n = ::poll(p, count, remainingMs(deadline));
-        } while (n < 0 && errno == EINTR);
+        pollUntil(p, count, QDeadlineTimer(timeout));
         if (p[0].revents)
             m_wakeup.clear();
         // A device that hangs up answers every poll at once: it is read, and if nothing comes it

@@ -2,7 +2,10 @@
 #include "serialport.h"
 
 #include "networkport.h"
+#include "platform/deadline.h"
 #include "wakeup.h"
+
+#include <QDeadlineTimer>
 
 #include <windows.h>
 
@@ -35,8 +38,6 @@ constexpr DWORD kWriteTotalTimeoutMultiplier = 0;
 constexpr DWORD kWriteTotalTimeoutConstant = 50;
 // EV_RXCHAR | EV_RXFLAG | EV_TXEMPTY | EV_RING, although nothing waits for the events.
 constexpr DWORD kEventMask = 0x107;
-
-using Clock = std::chrono::steady_clock;
 
 QString systemWords(DWORD error)
 {
@@ -191,16 +192,14 @@ public:
     // waits for an answer, which is when it asks for short waits.
     void waitForInput(std::chrono::milliseconds timeout) override
     {
-        const auto deadline = Clock::now() + timeout;
+        const QDeadlineTimer deadline(timeout);
         const DWORD step = timeout > std::chrono::milliseconds(2000) ? 50 : 5;
         HANDLE wakeup = reinterpret_cast<HANDLE>(m_wakeup.handle());
         for (;;) {
-            if (bytesWaiting() > 0)
+            if (bytesWaiting() > 0 || deadline.hasExpired())
                 return;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
-                return;
-            if (::WaitForSingleObject(wakeup, DWORD(std::min<qint64>(left, step))) == WAIT_OBJECT_0)
+            const DWORD left = DWORD(Deadline::waitMilliseconds(deadline));
+            if (::WaitForSingleObject(wakeup, std::min(left, step)) == WAIT_OBJECT_0)
                 return;
         }
     }

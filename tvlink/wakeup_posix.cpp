@@ -1,9 +1,11 @@
 #include "wakeup.h"
 
-#include <algorithm>
+#include "platform/pollwait.h"
+
+#include <QDeadlineTimer>
+
 #include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 Wakeup::Wakeup()
@@ -51,14 +53,6 @@ void Wakeup::wait(std::chrono::milliseconds timeout)
 {
     if (m_handle < 0)
         return;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    pollfd p{static_cast<int>(m_handle), POLLIN, 0};
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        const int n = ::poll(&p, 1, static_cast<int>(std::max<qint64>(0, std::min<qint64>(left.count(), 0x7fffffff))));
-        if (n < 0 && errno == EINTR)
-            continue;
-        break;
-    }
+    pollUntil(static_cast<int>(m_handle), POLLIN, QDeadlineTimer(timeout));
     clear();
 }

@@ -21,6 +21,7 @@
 #include "windowfixture.h"
 #include "../stats.h"
 #include "loopback.h"
+#include "platform/writeall.h"
 
 #include "widgets/gradientcheckbox.h"
 #include "widgets/gradientradiobutton.h"
@@ -91,14 +92,8 @@ int connectBlocking(quint16 port)
 
 bool sendAll(int fd, const char *data, size_t size)
 {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return writeAll(fd, QByteArrayView(data, qsizetype(size)), QDeadlineTimer(QDeadlineTimer::Forever))
+           == WriteResult::Written;
 }
 
 // One relay run: connect, send, close, then wait for the carriage return on the master side.

@@ -1,5 +1,7 @@
 #include "loopback.h"
 
+#include "platform/writeall.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -75,14 +77,7 @@ bool waitConnected(int fd, std::chrono::milliseconds timeout)
 
 bool sendAll(int fd, const QByteArray &bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return writeAll(fd, bytes, QDeadlineTimer(QDeadlineTimer::Forever)) == WriteResult::Written;
 }
 
 void resetClose(int fd)

@@ -2,6 +2,8 @@
 // handles within 32 bits.
 #include "loopback.h"
 
+#include "platform/writeall.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTcpServer>
@@ -128,14 +130,7 @@ bool waitConnected(int fd, std::chrono::milliseconds timeout)
 
 bool sendAll(int fd, const QByteArray &bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const int n = ::send(asSocket(fd), bytes.constData() + done, int(bytes.size() - done), 0);
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return writeAll(qintptr(asSocket(fd)), bytes, QDeadlineTimer(QDeadlineTimer::Forever)) == WriteResult::Written;
 }
 
 void resetClose(int fd)

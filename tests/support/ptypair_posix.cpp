@@ -1,8 +1,13 @@
 #include "ptypair.h"
 
+#include "platform/pollwait.h"
+#include "platform/writeall.h"
+
+#include <QDeadlineTimer>
+
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -81,15 +86,10 @@ QByteArray PtyPair::readAvailable()
 QByteArray PtyPair::readBytes(int count, std::chrono::milliseconds timeout)
 {
     QByteArray out;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (out.size() < count) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            break;
-        pollfd p{masterFd(), POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left)) <= 0)
-            continue;
-        out += readAvailable();
+    const QDeadlineTimer deadline(timeout);
+    while (out.size() < count && !deadline.hasExpired()) {
+        if (pollUntil(masterFd(), POLLIN, deadline) > 0)
+            out += readAvailable();
     }
     return out;
 }
@@ -97,14 +97,9 @@ QByteArray PtyPair::readBytes(int count, std::chrono::milliseconds timeout)
 QByteArray PtyPair::readUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout)
 {
     QByteArray out;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            break;
-        pollfd p{masterFd(), POLLIN, 0};
-        const int wait = static_cast<int>(std::min<long long>(left, quiet.count()));
-        if (::poll(&p, 1, wait) <= 0)
+    const QDeadlineTimer deadline(timeout);
+    while (!deadline.hasExpired()) {
+        if (pollUntil(masterFd(), POLLIN, std::min(deadline, QDeadlineTimer(quiet))) <= 0)
             break;
         out += readAvailable();
     }
@@ -113,13 +108,8 @@ QByteArray PtyPair::readUntilQuiet(std::chrono::milliseconds quiet, std::chrono:
 
 void PtyPair::writeFromTv(const QByteArray &bytes)
 {
-    ssize_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(masterFd(), bytes.constData() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += n;
-    }
+    // What the terminal takes now; a full one drops the rest, as a line does that nobody reads.
+    writeAll(masterFd(), bytes, QDeadlineTimer(0));
 }
 
 PtyPair::LineSettings PtyPair::lineSettings()

@@ -7,6 +7,8 @@
 //       (8 bytes, big-endian nanoseconds of its raw monotonic clock);  'R' the answer to a command.
 #include "ptypair.h"
 
+#include "platform/writeall.h"
+
 #include <QByteArrayList>
 #include <QtEndian>
 
@@ -158,13 +160,8 @@ QByteArray PtyPair::command(const QByteArray &line)
     if (m_master == -1)
         return {};
     const QByteArray request = line + '\n';
-    qsizetype done = 0;
-    while (done < request.size()) {
-        const int n = ::send(asSocket(m_master), request.constData() + done, int(request.size() - done), 0);
-        if (n <= 0)
-            return {};
-        done += n;
-    }
+    if (writeAll(m_master, request, QDeadlineTimer(QDeadlineTimer::Forever)) != WriteResult::Written)
+        return {};
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     for (;;) {
         QByteArray reply;
