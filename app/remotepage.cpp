@@ -34,6 +34,21 @@ public:
     }
 };
 
+// A relayed frame by its key's name when it is one of the remote's keys ("mc 1 02": "Volume up,
+// relayed"), else by its text.
+QString relayedKeyName(const QByteArray &text)
+{
+    const QList<QByteArray> fields = text.split(' ');
+    if (fields.size() == 3 && fields[0] == "mc") {
+        const QByteArray code = ' ' + fields[2].toUpper();
+        for (const KeyTable::Key &key : KeyTable::kKeys) {
+            if (code == QByteArray(key.code.data(), qsizetype(key.code.size())))
+                return QStringLiteral("%1, relayed").arg(QString::fromUtf8(key.label.data(), qsizetype(key.label.size())));
+        }
+    }
+    return QStringLiteral("\"%1\", relayed").arg(QString::fromLatin1(text));
+}
+
 } // namespace
 
 RemotePage::RemotePage(SerialLink &link, std::function<QString()> setId, NetworkPanel &network, QWidget *parent)
@@ -80,6 +95,7 @@ RemotePage::RemotePage(SerialLink &link, std::function<QString()> setId, Network
     // Over the picture, taking none of its clicks.
     m_light = placed(new SignalLight(m_remotePanel), "m_outcomeLight", kLightArea);
     m_light->setAccessibleName(QStringLiteral("Answer of the TV"));
+    m_light->answerToolTipsOf(m_remotePicture);
     m_light->raise();
     connect(&m_link, &SerialLink::outcome, this, &RemotePage::onOutcome);
 
@@ -155,7 +171,8 @@ void RemotePage::pressKey(const KeyTable::Key &key)
     }
     // The light shows this key's answer once it comes.
     m_lightFrame = m_link.send(command);
-    m_light->setState(SignalLight::State::Dark);
+    m_lightKey = QString::fromUtf8(key.label.data(), qsizetype(key.label.size()));
+    m_light->setState(SignalLight::State::Waiting, m_lightKey);
 }
 
 bool RemotePage::eventFilter(QObject *watched, QEvent *event)
@@ -209,17 +226,21 @@ void RemotePage::onOutcome(const SerialLink::Outcome &outcome)
     const bool relayedLater = outcome.origin == SerialLink::Origin::Relay && outcome.id > m_lightFrame;
     if (outcome.id != m_lightFrame && !relayedLater)
         return;
+    if (outcome.id != m_lightFrame)
+        m_lightKey = relayedKeyName(outcome.text);
     m_lightFrame = outcome.id;
     switch (outcome.kind) {
     case SerialLink::Outcome::Kind::Answered:
-        m_light->setState(SignalLight::State::Good);
+        m_light->setState(SignalLight::State::Answered, m_lightKey);
         break;
     case SerialLink::Outcome::Kind::Refused:
-        m_light->setState(SignalLight::State::Bad);
+        m_light->setState(SignalLight::State::Refused, m_lightKey);
         break;
     case SerialLink::Outcome::Kind::NoAnswer:
+        m_light->setState(SignalLight::State::NoAnswer, m_lightKey);
+        break;
     case SerialLink::Outcome::Kind::NotSent:
-        m_light->setState(SignalLight::State::Dark);
+        m_light->setState(SignalLight::State::NotSent, m_lightKey);
         break;
     }
 }

@@ -29,8 +29,8 @@ struct Key;
 // they make as one tuning command and reports the channel entered. Other keys of the keyboard
 // press the remote's keys that the key table gives them (arrows, Enter, +, -, F1..F4, ...).
 //
-// A light on the picture, where no key is, shows what the set said to the last key sent here or
-// relayed from the network: lit for an answer, in another colour for a refusal, dark for silence.
+// A light on the picture, where no key is, shows what became of the last key sent here or relayed
+// from the network (waiting, answered, refused, no answer, not sent), until the next one.
 class RemotePage : public TabPage
 {
     Q_OBJECT
@@ -49,8 +49,9 @@ public:
     void onKeyClicked();
     void onChannelTick();
 
-    // Where the light sits on the picture, in picture pixels: above the power key, clear of every key.
-    static constexpr QRect kLightArea{71, 7, 10, 10};
+    // Where the light sits on the picture, in picture pixels: in the dark top above the power key's
+    // caption, clear of every key.
+    static constexpr QRect kLightArea{69, 4, 14, 14};
 
     // Sends one key of the remote: in Client mode to the relay server, otherwise to the serial
     // link. A click, a keyboard key and a screen reader's press all come through here.
@@ -83,8 +84,9 @@ private:
     QPoint m_pointer{0, 0};
     bool m_shutDown = false;
     SignalLight *m_light = nullptr;
-    // The frame whose outcome the light is to show.
+    // The frame whose outcome the light is to show, and its key's name.
     quint64 m_lightFrame = 0;
+    QString m_lightKey;
     // A held Backspace that began by erasing typed digits goes on erasing, never sends RETURN.
     bool m_erasingDigits = false;
 };
