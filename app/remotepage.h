@@ -51,7 +51,7 @@ public:
 
     // Where the light sits on the picture, in picture pixels: in the dark top above the power key's
     // caption, clear of every key.
-    static constexpr QRect kLightArea{69, 4, 14, 14};
+    static constexpr QRect kLightArea{66, 4, 14, 14};
 
     // Sends one key of the remote: in Client mode to the relay server, otherwise to the serial
     // link. A click, a keyboard key and a screen reader's press all come through here.
