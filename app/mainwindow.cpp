@@ -145,6 +145,9 @@ void MainWindow::createSetupPage()
     // Linux); there the description carries it.
     m_portCombo->setAccessibleName(QStringLiteral("Serial port"));
     m_portCombo->setAccessibleDescription(QStringLiteral("Serial port"));
+    // The field inside the box is what a screen reader lands on when typing: without a name of its
+    // own it reads as "text". Its value is the whole port text, however narrow the field.
+    m_portCombo->lineEdit()->setAccessibleName(QStringLiteral("Serial port"));
     // The ports present come and go (USB adapters): looked for each time the list is opened, never
     // at start-up.
     m_portCombo->setProvider(m_env.presentPorts ? m_env.presentPorts : [] { return presentSerialPorts(); });

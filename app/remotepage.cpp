@@ -34,6 +34,21 @@ public:
     }
 };
 
+// A relayed frame by its key's name when it is one of the remote's keys ("mc 1 02": "Volume up,
+// relayed"), else by its text.
+QString relayedKeyName(const QByteArray &text)
+{
+    const QList<QByteArray> fields = text.split(' ');
+    if (fields.size() == 3 && fields[0] == "mc") {
+        const QByteArray code = ' ' + fields[2].toUpper();
+        for (const KeyTable::Key &key : KeyTable::kKeys) {
+            if (code == QByteArray(key.code.data(), qsizetype(key.code.size())))
+                return QStringLiteral("%1, relayed").arg(QString::fromUtf8(key.label.data(), qsizetype(key.label.size())));
+        }
+    }
+    return QStringLiteral("\"%1\", relayed").arg(QString::fromLatin1(text));
+}
+
 } // namespace
 
 RemotePage::RemotePage(SerialLink &link, std::function<QString()> setId, NetworkPanel &network, QWidget *parent)
@@ -80,6 +95,7 @@ RemotePage::RemotePage(SerialLink &link, std::function<QString()> setId, Network
     // Over the picture, taking none of its clicks.
     m_light = placed(new SignalLight(m_remotePanel), "m_outcomeLight", kLightArea);
     m_light->setAccessibleName(QStringLiteral("Answer of the TV"));
+    m_light->answerToolTipsOf(m_remotePicture);
     m_light->raise();
 
     // Below the panel's visible part: never seen, yet visible and enabled, so it takes the keys.
@@ -152,10 +168,11 @@ void RemotePage::pressKey(const KeyTable::Key &key)
         m_network.sendKeyToServer(command);
         return;
     }
-    sendAsked(command, SerialLink::Origin::Local);
+    sendAsked(command, SerialLink::Origin::Local, QString::fromUtf8(key.label.data(), qsizetype(key.label.size())));
 }
 
-SerialLink::FrameId RemotePage::sendAsked(const QByteArray &text, SerialLink::Origin origin, SerialLink::OutcomeHandler also)
+SerialLink::FrameId RemotePage::sendAsked(const QByteArray &text, SerialLink::Origin origin, const QString &keyName,
+                                          SerialLink::OutcomeHandler also)
 {
     const auto handler = [this, also = std::move(also)](const FrameOutcome &outcome) {
         // Only the last frame asked for: an earlier one's answer would tell of a key no longer
@@ -166,9 +183,8 @@ SerialLink::FrameId RemotePage::sendAsked(const QByteArray &text, SerialLink::Or
             also(outcome);
     };
     m_lightFrame = m_link.send(text, this, handler, origin);
-    // A key pressed here is seen to start; a relayed one only lights the light when it is answered.
-    if (origin == SerialLink::Origin::Local)
-        m_light->setState(SignalLight::State::Dark);
+    m_lightKey = keyName.isEmpty() ? relayedKeyName(text) : keyName;
+    m_light->setState(SignalLight::State::Waiting, m_lightKey);
     return m_lightFrame;
 }
 
@@ -220,14 +236,16 @@ void RemotePage::showOnLight(const FrameOutcome &outcome)
 {
     switch (outcome.kind) {
     case FrameOutcome::Kind::Answered:
-        m_light->setState(SignalLight::State::Good);
+        m_light->setState(SignalLight::State::Answered, m_lightKey);
         break;
     case FrameOutcome::Kind::Refused:
-        m_light->setState(SignalLight::State::Bad);
+        m_light->setState(SignalLight::State::Refused, m_lightKey);
         break;
     case FrameOutcome::Kind::NoAnswer:
+        m_light->setState(SignalLight::State::NoAnswer, m_lightKey);
+        break;
     case FrameOutcome::Kind::NotSent:
-        m_light->setState(SignalLight::State::Dark);
+        m_light->setState(SignalLight::State::NotSent, m_lightKey);
         break;
     }
 }

@@ -29,8 +29,8 @@ struct Key;
 // they make as one tuning command and reports the channel entered. Other keys of the keyboard
 // press the remote's keys that the key table gives them (arrows, Enter, +, -, F1..F4, ...).
 //
-// A light on the picture, where no key is, shows what the set said to the last key sent here or
-// relayed from the network: lit for an answer, in another colour for a refusal, dark for silence.
+// A light on the picture, where no key is, shows what became of the last key sent here or relayed
+// from the network (waiting, answered, refused, no answer, not sent), until the next one.
 class RemotePage : public TabPage
 {
     Q_OBJECT
@@ -49,8 +49,9 @@ public:
     void onKeyClicked();
     void onChannelTick();
 
-    // Where the light sits on the picture, in picture pixels: above the power key, clear of every key.
-    static constexpr QRect kLightArea{71, 7, 10, 10};
+    // Where the light sits on the picture, in picture pixels: in the dark top above the power key's
+    // caption, clear of every key.
+    static constexpr QRect kLightArea{66, 4, 14, 14};
 
     // Sends one key of the remote: in Client mode to the relay server, otherwise to the serial
     // link. A click, a keyboard key and a screen reader's press all come through here.
@@ -58,7 +59,9 @@ public:
     // Sends a frame a person asked for: a key pressed here, or one relayed from the network (the
     // server's window shows its clients' keys as its own). The light shows its outcome unless a
     // later one has been asked for meanwhile; `also` gets the outcome as well.
-    SerialLink::FrameId sendAsked(const QByteArray &text, SerialLink::Origin origin, SerialLink::OutcomeHandler also = {});
+    // `keyName` is what the light's tooltip calls it; empty: named from the frame's text.
+    SerialLink::FrameId sendAsked(const QByteArray &text, SerialLink::Origin origin, const QString &keyName = {},
+                                  SerialLink::OutcomeHandler also = {});
 
 signals:
     // A channel entry was sent; `caption` is the number as typed, without its marker.
@@ -87,8 +90,9 @@ private:
     QPoint m_pointer{0, 0};
     bool m_shutDown = false;
     SignalLight *m_light = nullptr;
-    // The last frame a person asked for: the light shows its outcome alone.
+    // The last frame a person asked for (the light shows its outcome alone), and its key's name.
     SerialLink::FrameId m_lightFrame = 0;
+    QString m_lightKey;
     // A held Backspace that began by erasing typed digits goes on erasing, never sends RETURN.
     bool m_erasingDigits = false;
 };

@@ -1,11 +1,11 @@
 #include "app/tvstatepanel.h"
 
 #include "widgets/gradientbutton.h"
+#include "widgets/gradientcheckbox.h"
 #include "widgets/placed.h"
 
 #include "tvlink/commands.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QTimer>
 
@@ -43,7 +43,8 @@ TvStatePanel::TvStatePanel(SerialLink &link, Context context, QWidget *page)
     m_checkResult->setFocusPolicy(Qt::TabFocus);
     m_checkResult->setAccessibleName(QStringLiteral("Check result"));
 
-    m_showStateCheck = placed(new QCheckBox(this), "m_showStateCheck", QRect(0, 84, 121, 17));
+    // Drawn as the page's other ticks (the timer's, "Network").
+    m_showStateCheck = placed(new GradientCheckBox(this), "m_showStateCheck", QRect(0, 84, 121, 17));
     m_showStateCheck->setText(QStringLiteral("Show TV state"));
     m_powerLabel = stateLabel(this, "m_powerLabel", 104);
     m_volumeLabel = stateLabel(this, "m_volumeLabel", 118);
@@ -57,7 +58,7 @@ TvStatePanel::TvStatePanel(SerialLink &link, Context context, QWidget *page)
     connect(m_pollTimer, &QTimer::timeout, this, &TvStatePanel::onPollTick);
 
     connect(m_checkButton, &GradientButton::clicked, this, &TvStatePanel::onCheckClicked);
-    connect(m_showStateCheck, &QCheckBox::toggled, this, &TvStatePanel::applyPolling);
+    connect(m_showStateCheck, &GradientCheckBox::toggled, this, &TvStatePanel::applyPolling);
     connect(&m_link, &SerialLink::outcome, this, &TvStatePanel::onOtherOutcome);
 }
 

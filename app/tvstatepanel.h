@@ -8,7 +8,7 @@
 #include <functional>
 
 class GradientButton;
-class QCheckBox;
+class GradientCheckBox;
 class QLabel;
 class QTimer;
 
@@ -38,7 +38,7 @@ public:
     TvStatePanel(SerialLink &link, Context context, QWidget *page);
 
     GradientButton *checkButton() const { return m_checkButton; }
-    QCheckBox *showStateCheck() const { return m_showStateCheck; }
+    GradientCheckBox *showStateCheck() const { return m_showStateCheck; }
     // The controls in their tab order, "Check" first (it sits with the port).
     QList<QWidget *> tabChain() const;
 
@@ -66,7 +66,7 @@ private:
 
     GradientButton *m_checkButton = nullptr;
     QLabel *m_checkResult = nullptr;
-    QCheckBox *m_showStateCheck = nullptr;
+    GradientCheckBox *m_showStateCheck = nullptr;
     QLabel *m_powerLabel = nullptr;
     QLabel *m_volumeLabel = nullptr;
     QLabel *m_muteLabel = nullptr;

@@ -47,6 +47,13 @@ extern "C" Q_DECL_EXPORT int lgRunWindow(int argc, char **argv, const char *logF
         log = std::make_unique<TrafficLog>(QString::fromLocal8Bit(logFile));
         if (!log->isOpen())
             std::fprintf(stderr, "lg-remote: cannot write the log %s: %s\n", logFile, qPrintable(log->errorText()));
+        // Once each time it stops and starts again, from the thread that wrote: nobody waits on it.
+        QObject::connect(log.get(), &TrafficLog::writingFailed, log.get(), [logFile](const QString &reason) {
+            std::fprintf(stderr, "lg-remote: cannot write the log %s: %s\n", logFile, qPrintable(reason));
+        }, Qt::DirectConnection);
+        QObject::connect(log.get(), &TrafficLog::writingResumed, log.get(), [logFile] {
+            std::fprintf(stderr, "lg-remote: the log %s is written again\n", logFile);
+        }, Qt::DirectConnection);
         environment.trafficLog = log.get();
     }
 

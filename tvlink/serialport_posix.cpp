@@ -93,7 +93,7 @@ public:
         // bounded by poll instead.
         const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
-            // A port set exclusive by the program that holds it refuses every other open.
+            // A port that another program made exclusive (TIOCEXCL) refuses every other open.
             m_busy = errno == EBUSY;
             m_error = m_busy ? QStringLiteral("%1 is in use by another program").arg(path)
                              : QStringLiteral("%1: %2").arg(path, systemWords(errno));
@@ -107,7 +107,10 @@ public:
             return false;
         }
         // A serial port belongs to one program at a time, as on Windows: a port that another
-        // program has locked counts as busy.
+        // program has locked counts as busy. The lock goes with the last descriptor, so it ends with
+        // the process however it ends. Not TIOCEXCL: on a pseudo-terminal whose other end stays open
+        // (a bridge to a network serial server) that flag outlives our close and even a killed
+        // process, and locks every ordinary user out until the bridge restarts.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             m_error = QStringLiteral("%1 is in use by another program").arg(path);
@@ -115,7 +118,6 @@ public:
             return false;
         }
         m_fd = fd;
-        ::ioctl(m_fd, TIOCEXCL);
         // Queue sizes, read time-outs and the event mask have no POSIX counterpart.
         const bool applied = m_applySettings ? m_applySettings(m_fd) : applyLineSettings(m_fd);
         if (!applied) {

@@ -12,7 +12,9 @@
 namespace ErrorBox {
 namespace {
 
-constexpr int kMaxListed = 10;
+// An open box keeps this many texts for the box after it; further ones are only counted, so that a
+// peer that fails over and over while nobody is at the screen costs no memory.
+constexpr int kMaxKept = 20;
 
 // A dismissed callback and the object it belongs to.
 struct Dismissed
@@ -23,11 +25,21 @@ struct Dismissed
     QMetaObject::Connection contextGone;
 };
 
+// A text raised while a box was open, and how often.
+struct Waiting
+{
+    QString text;
+    qint64 count = 1;
+};
+
 struct State
 {
     Presenter presenter;
     bool open = false;
-    QStringList pending;
+    // For the box after the open one: each distinct text once, the first kMaxKept of them, and how
+    // many errors came after those.
+    std::vector<Waiting> waiting;
+    qint64 more = 0;
     QPointer<QWidget> parent;
     std::vector<Dismissed> dismissed;
     quint64 nextId = 1;
@@ -39,25 +51,27 @@ State &state()
     return s;
 }
 
-// Several errors that piled up while a box was open become one box, each distinct text once.
-QString folded(const QStringList &texts)
+void keep(const QString &text)
 {
-    QStringList distinct;
-    QList<int> counts;
-    for (const QString &t : texts) {
-        const qsizetype at = distinct.indexOf(t);
-        if (at >= 0) {
-            ++counts[at];
-        } else {
-            distinct.append(t);
-            counts.append(1);
-        }
-    }
+    State &s = state();
+    const auto same = std::find_if(s.waiting.begin(), s.waiting.end(), [&text](const Waiting &w) { return w.text == text; });
+    if (same != s.waiting.end())
+        ++same->count;
+    else if (s.waiting.size() < size_t(kMaxKept))
+        s.waiting.push_back({text});
+    else
+        ++s.more;
+}
+
+// Several errors that piled up while a box was open become one box, each kept text once.
+QString folded()
+{
+    const State &s = state();
     QStringList lines;
-    for (qsizetype i = 0; i < distinct.size() && i < kMaxListed; ++i)
-        lines.append(counts[i] > 1 ? QStringLiteral("%1 (%2 times)").arg(distinct[i]).arg(counts[i]) : distinct[i]);
-    if (distinct.size() > kMaxListed)
-        lines.append(QStringLiteral("... and %1 more errors").arg(distinct.size() - kMaxListed));
+    for (const Waiting &w : s.waiting)
+        lines.append(w.count > 1 ? QStringLiteral("%1 (%2 times)").arg(w.text).arg(w.count) : w.text);
+    if (s.more > 0)
+        lines.append(QStringLiteral("... and %1 more errors").arg(s.more));
     return lines.join(u'\n');
 }
 
@@ -67,8 +81,11 @@ void present(const QString &text);
 void boxClosed()
 {
     State &s = state();
-    if (!s.pending.isEmpty()) {
-        present(folded(std::exchange(s.pending, {})));
+    if (!s.waiting.empty()) {
+        const QString next = folded();
+        s.waiting.clear();
+        s.more = 0;
+        present(next);
         return;
     }
     s.open = false;
@@ -131,7 +148,7 @@ void show(const QString &text, QWidget *parent)
     State &s = state();
     const QString message = finalText(text);
     if (s.open) {
-        s.pending.append(message);
+        keep(message);
         return;
     }
     s.open = true;
@@ -142,6 +159,11 @@ void show(const QString &text, QWidget *parent)
 bool isOpen()
 {
     return state().open;
+}
+
+QString waitingText()
+{
+    return folded();
 }
 
 void setPresenter(Presenter presenter)

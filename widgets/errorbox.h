@@ -13,7 +13,9 @@ class QWidget;
 // The box is application-modal but nobody waits for it: show() returns at once, so the handler
 // that failed ends there and no other handler ever runs inside it (a modal loop would let ticks,
 // clicks and socket reads run in the middle of the caller). Boxes never stack: an error raised
-// while a box is open (a socket error, say) is folded into one box shown after it.
+// while a box is open (a socket error, say) is folded into one box shown after it, which lists at
+// most 20 distinct texts, each with how often it came, then "... and N more errors": an open box
+// costs the same memory after twenty errors as after twenty thousand.
 namespace ErrorBox {
 
 QString finalText(const QString &text);
@@ -27,6 +29,9 @@ void show(const QString &text, QWidget *parent, const QObject *context, std::fun
 
 // True while a box is on the screen.
 bool isOpen();
+
+// What the box after the open one will say, from the errors raised meanwhile; empty when none.
+QString waitingText();
 
 // Test seam: a presenter receives each box's final text instead of a box being shown, and the box
 // counts as dismissed at once. An empty function restores the real box.

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -14,6 +15,12 @@ ListedComboBox::ListedComboBox(QWidget *parent)
     // ends: it swaps the typed text for an entry that differs in case only ("Com10" became the
     // system's "COM10" without the user picking it). Only a pick changes the text.
     completer()->setCaseSensitivity(Qt::CaseSensitive);
+    // A narrow field cuts a long text ("/dev/pts/2" shows as "/dev/pt"): the whole of it is in the
+    // tooltip.
+    connect(this, &QComboBox::editTextChanged, this, [this](const QString &text) {
+        setToolTip(text);
+        lineEdit()->setToolTip(text);
+    });
 }
 
 void ListedComboBox::setFixedItems(const QStringList &items)

@@ -23,8 +23,14 @@ inline const QColor kCheckColor{0x00, 0x80, 0x00};     // check marks and radio 
 inline const QColor kCheckDisabledColor{0x80, 0x80, 0x80};
 inline const QColor kTeal{0x00, 0x80, 0x80};           // the picture's panel, behind the picture
 inline const QColor kFocusColor{0x00, 0x00, 0x00};     // dotted focus rectangles
-inline const QColor kLightGoodColor{0x30, 0xE0, 0x40}; // a signal light's "it worked"
-inline const QColor kLightBadColor{0xF0, 0x30, 0x20};  // a signal light's "it was refused"
+// The signal light's looks; never a plain red, which beside a remote reads as a standby lamp.
+inline const QColor kLightIdleColor{0x80, 0x80, 0x80};
+inline const QColor kLightWaitingColor{0xF0, 0xD0, 0x40};
+inline const QColor kLightAnsweredColor{0x30, 0xC8, 0x40};
+inline const QColor kLightRefusedColor{0xFF, 0x8C, 0x00};
+inline const QColor kLightNoAnswerColor{0x90, 0xB8, 0xE0};
+inline const QColor kLightNotSentColor{0xD0, 0xD0, 0xD0};
+inline const QColor kLightMarkColor{0xFF, 0xFF, 0xFF}; // the mark on a filled look
 
 // The faces of the gradient controls: at rest, under the pointer, while the button is held down.
 enum class FaceState { Rest, Hover, Pressed };
@@ -57,7 +63,7 @@ constexpr int kRadioCaptionLeft = 18;
 
 constexpr QPoint kShadowOffset{1, 1};
 
-constexpr int kLightShownMs = 1500;            // how long a signal light stays lit
+constexpr qreal kLightPenWidth = 1.5;          // the signal light's rings and marks
 
 // Blending between faces: pointer in and out is a slow fade, pressing and releasing a quick one.
 constexpr int kFadeHoverMs = 200;

@@ -72,7 +72,7 @@ int main(int argc, char *argv[])
     auto *light = w.findChild<SignalLight *>(QStringLiteral("m_outcomeLight"));
     Clock::time_point lit;
     QObject::connect(light, &SignalLight::stateChanged, light, [&](SignalLight::State s) {
-        if (s == SignalLight::State::Good)
+        if (s == SignalLight::State::Answered)
             lit = Clock::now();
     });
 

@@ -6,6 +6,7 @@
 
 #include "app/tvstatepanel.h"
 #include "relay/relayapi.h"
+#include "remote/keytable.h"
 #include "widgets/gradientcheckbox.h"
 #include "widgets/gradientbutton.h"
 #include "widgets/gradientradiobutton.h"
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(SimulatedSet::Mode)
@@ -58,40 +60,83 @@ class TestAnswersShown : public QObject
     Q_OBJECT
 
 private slots:
+    // The light says what became of the last key, and keeps saying it until the next one: waiting
+    // at once, then the outcome, with the key and the time in its tooltip.
     void lightAfterAKey_data()
     {
         QTest::addColumn<SimulatedSet::Mode>("mode");
         QTest::addColumn<SignalLight::State>("light");
-        QTest::newRow("answered") << SimulatedSet::Mode::Answers << SignalLight::State::Good;
-        QTest::newRow("refused") << SimulatedSet::Mode::Refuses << SignalLight::State::Bad;
+        QTest::addColumn<QString>("words");
+        QTest::newRow("answered") << SimulatedSet::Mode::Answers << SignalLight::State::Answered
+                                  << "Volume up: answered by the TV at ";
+        QTest::newRow("refused") << SimulatedSet::Mode::Refuses << SignalLight::State::Refused
+                                 << "Volume up: refused by the TV at ";
+        QTest::newRow("silent") << SimulatedSet::Mode::Silent << SignalLight::State::NoAnswer
+                                << "Volume up: no answer from the TV (";
     }
     void lightAfterAKey()
     {
         QFETCH(SimulatedSet::Mode, mode);
         QFETCH(SignalLight::State, light);
+        QFETCH(QString, words);
         WindowFixture f;
         SimulatedSet set(f.pty, mode);
         MainWindow &w = f.create();
         QVERIFY(::light(w));
-        QCOMPARE(::light(w)->state(), SignalLight::State::Dark);
+        QCOMPARE(::light(w)->state(), SignalLight::State::Idle);
+        QCOMPARE(::light(w)->accessibleDescription(), QStringLiteral("No key sent yet"));
         click(remotePicture(w), kVolumeUp);
-        QTRY_COMPARE(::light(w)->state(), light);
-        // It goes dark by itself after a moment.
-        QTRY_COMPARE_WITH_TIMEOUT(::light(w)->state(), SignalLight::State::Dark, 3000);
+        QCOMPARE(::light(w)->state(), SignalLight::State::Waiting);
+        QCOMPARE(::light(w)->keyName(), QStringLiteral("Volume up"));
+        QTRY_COMPARE_WITH_TIMEOUT(::light(w)->state(), light, 3000);
+        QVERIFY2(::light(w)->description().startsWith(words), qPrintable(::light(w)->description()));
+        QVERIFY(::light(w)->description().contains(::light(w)->when().toString(QStringLiteral("HH:mm:ss"))));
+        QCOMPARE(::light(w)->accessibleDescription(), ::light(w)->description());
+        // Not gone after a moment, as a flash would be: it is there to be read.
+        QTest::qWait(2000);
+        QCOMPARE(::light(w)->state(), light);
         QCOMPARE(set.frames(), QByteArrayList{"mc 1 02"});
     }
 
-    // Silence leaves the light dark, and the remote exactly as a write-only one was.
-    void silentSetLeavesTheLightDark()
+    // A key that cannot go out (no port) says so, where a dark light would say nothing.
+    void lightWhenThePortCannotOpen()
+    {
+        WindowFixture f(QByteArray("[RC]\r\nCB1=/nonexistent/ttyUSB9\r\n"));
+        f.mapPorts = false;
+        MainWindow &w = f.create();
+        click(remotePicture(w), kVolumeUp);
+        QTRY_COMPARE(::light(w)->state(), SignalLight::State::NotSent);
+        QVERIFY(::light(w)->description().startsWith(QLatin1String("Volume up: not sent (")));
+    }
+
+    // The light's tooltip is asked of the picture under it (the light takes no mouse events): it
+    // answers for its own place only, and the keys keep theirs.
+    void lightTooltip()
     {
         WindowFixture f;
-        SimulatedSet set(f.pty, SimulatedSet::Mode::Silent);
+        SimulatedSet set(f.pty);
         MainWindow &w = f.create();
-        QSignalSpy changes(::light(w), &SignalLight::stateChanged);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         click(remotePicture(w), kVolumeUp);
-        QTest::qWait(int(w.link().answerTimeout().count()) + 300);
-        QCOMPARE(changes.count(), 0);
-        QCOMPARE(set.frames(), QByteArrayList{"mc 1 02"});
+        QTRY_COMPARE(::light(w)->state(), SignalLight::State::Answered);
+        const auto tipAt = [&](QPoint pos) {
+            QHelpEvent help(QEvent::ToolTip, pos, remotePicture(w)->mapToGlobal(pos));
+            QApplication::sendEvent(remotePicture(w), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QTRY_COMPARE(tipAt(RemotePage::kLightArea.center()), ::light(w)->description());
+        QTRY_COMPARE(tipAt(kVolumeUp), QStringLiteral("Volume up (+)"));
+    }
+
+    // The light covers no key: its place is clear of every key's click area, which it leaves to the
+    // picture.
+    void lightCoversNoKey()
+    {
+        for (const KeyTable::Key &key : KeyTable::kKeys) {
+            const QRect keyArea(QPoint(key.xLow, key.yLow), QPoint(key.xHigh, key.yHigh));
+            QVERIFY2(!keyArea.intersects(RemotePage::kLightArea), key.id.data());
+        }
     }
 
     // The light sits where no key is: a click there is a click on the picture, between keys.
@@ -121,7 +166,8 @@ private slots:
         const int client = Loopback::connectTo(f.relayPort);
         QVERIFY(Loopback::sendAll(client, "mc 1 03"));
         Loopback::orderlyClose(client);
-        QTRY_COMPARE(::light(w)->state(), SignalLight::State::Good);
+        QTRY_COMPARE(::light(w)->state(), SignalLight::State::Answered);
+        QCOMPARE(::light(w)->keyName(), QStringLiteral("Volume down, relayed"));
     }
 
     void checkLine_data()

@@ -10,6 +10,7 @@
 #include "widgets/roundedpanel.h"
 #include "widgets/gradientradiobutton.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +99,7 @@ private slots:
     void iconOnWindowAndApplication();
     void firstStartColoursAndCorners();
     void fontsAndTextColours();
+    void ticksInThePageStyle();
 };
 
 void TstLookWindow::colourButtonRecoloursItsPanel_data()
@@ -319,6 +322,22 @@ void TstLookWindow::fontsAndTextColours()
     QCOMPARE(portCombo(w)->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
     // The tab captions use the window's font.
     QCOMPARE(pages(w)->tabBar()->font(), w.font());
+}
+
+// Every tick of the Setup page but "Stay on Top" (a standard check box, as it always was) is drawn
+// as the page's gradient tick, the newer ones included.
+void TstLookWindow::ticksInThePageStyle()
+{
+    WindowFixture fx;
+    MainWindow &w = fx.create();
+    QStringList plain;
+    for (QAbstractButton *tick : w.findChildren<QAbstractButton *>()) {
+        if (tick->isCheckable() && !qobject_cast<QRadioButton *>(tick) && !qobject_cast<GradientRadioButton *>(tick)
+            && !qobject_cast<GradientCheckBox *>(tick) && tick != stayOnTopCheck(w))
+            plain << tick->objectName();
+    }
+    QCOMPARE(plain, QStringList());
+    QVERIFY(qobject_cast<GradientCheckBox *>(w.findChild<QWidget *>(QStringLiteral("m_showStateCheck"))));
 }
 
 int main(int argc, char **argv)

@@ -66,6 +66,7 @@ private slots:
     void radioButtonsAreRadioButtons();
     void toolTipNamesTheKeyAndItsKeyboardKey_data();
     void toolTipNamesTheKeyAndItsKeyboardKey();
+    void portFieldWholeTextAndName();
 };
 
 void TestRemoteAccessible::pictureIsAGroupOfButtons()
@@ -355,6 +356,26 @@ void TestRemoteAccessible::toolTipNamesTheKeyAndItsKeyboardKey()
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), tip);
     QToolTip::hideText();
+}
+
+// The port field is narrow: a long port text is there whole in its tooltip and to a screen reader,
+// and the editable field inside the box has the box's name, not "text".
+void TestRemoteAccessible::portFieldWholeTextAndName()
+{
+    WindowFixture fixture;
+    MainWindow &w = fixture.create();
+    const QString whole = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    portCombo(w)->setEditText(whole);
+    QVERIFY(portCombo(w)->fontMetrics().horizontalAdvance(whole) > portCombo(w)->lineEdit()->width());
+    QCOMPARE(portCombo(w)->toolTip(), whole);
+    QCOMPARE(portCombo(w)->lineEdit()->toolTip(), whole);
+    QAccessibleInterface *field = accessible(portCombo(w)->lineEdit());
+    QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Serial port"));
+    QCOMPARE(field->text(QAccessible::Value), whole);
+    // Typed, not only set.
+    portCombo(w)->lineEdit()->clear();
+    QTest::keyClicks(portCombo(w)->lineEdit(), QStringLiteral("/dev/pts/2"));
+    QCOMPARE(portCombo(w)->toolTip(), QStringLiteral("/dev/pts/2"));
 }
 
 QTEST_MAIN(TestRemoteAccessible)

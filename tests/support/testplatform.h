@@ -54,6 +54,42 @@ std::chrono::milliseconds processCpuTime();
 // The threads of this process right now.
 int threadCount();
 
+// Another user without privileges ("nobody"), for what root never meets: the system lets root
+// through checks that stop everyone else. Only root can act as another user; false elsewhere, and
+// on Windows, which has no such user to switch to.
+bool canActAsOrdinaryUser();
+// Hands a file (a pseudo-terminal's device, say) to that user, so that it may open it.
+bool giveToOrdinaryUser(const QString &path);
+// This process becomes that user for good: a helper process's first step.
+bool becomeOrdinaryUser();
+
+// A device on which every write fails for want of space (/dev/full); empty where there is none.
+QString fullDevicePath();
+
+// A small file system of its own, so that a test can fill it up and make its folder refuse changes,
+// which root would otherwise ignore. On Linux, for root only: the test process moves into a mount
+// namespace of its own first, so nothing of it shows outside the process, even after a crash.
+// isValid() is false where it cannot be made, and the test skips with whyNot().
+class ScratchFileSystem
+{
+public:
+    explicit ScratchFileSystem(qint64 bytes);
+    ~ScratchFileSystem();
+    ScratchFileSystem(const ScratchFileSystem &) = delete;
+    ScratchFileSystem &operator=(const ScratchFileSystem &) = delete;
+    bool isValid() const { return !m_path.isEmpty(); }
+    QString whyNot() const { return m_whyNot; }
+    QString path() const { return m_path; }
+
+    // Nothing can be created, renamed or removed in its folder, by root neither, until
+    // setReadOnly(false); the files already there stay writable.
+    bool setReadOnly(bool readOnly);
+
+private:
+    QString m_path;
+    QString m_whyNot;
+};
+
 // Whether local sockets are files in a folder (POSIX) rather than names (Windows' named pipes).
 bool localSocketsArePaths();
 // Leaves a local socket's file behind with nobody listening, as a program that crashed does;

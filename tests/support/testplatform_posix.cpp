@@ -11,6 +11,9 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/resource.h>
@@ -27,6 +30,111 @@ bool writesReadOnlyFiles()
 bool secondPortOpenIsRefused()
 {
     return true;
+}
+
+namespace {
+
+// The user nobody, who owns nothing and may do nothing that root has not let it.
+const passwd *ordinaryUser()
+{
+    return ::getpwnam("nobody");
+}
+
+QString systemWords(const char *call)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(call), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Once per process: mounts made by this process from here on are seen by it alone, and vanish
+// with it whatever happens. Empty when that worked, else why not.
+QString privateMounts()
+{
+    static const QString error = []() -> QString {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return systemWords("unshare");
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return systemWords("mount");
+        return {};
+    }();
+    return error;
+}
+
+} // namespace
+
+bool canActAsOrdinaryUser()
+{
+    return ::geteuid() == 0 && ordinaryUser();
+}
+
+bool giveToOrdinaryUser(const QString &path)
+{
+    const passwd *user = ordinaryUser();
+    return user && ::chown(QFile::encodeName(path).constData(), user->pw_uid, user->pw_gid) == 0;
+}
+
+bool becomeOrdinaryUser()
+{
+    const passwd *user = ordinaryUser();
+    if (!user)
+        return false;
+    const uid_t uid = user->pw_uid;
+    // Groups first: once the user id is given up, they can no longer be changed.
+    return ::setgroups(0, nullptr) == 0 && ::setgid(user->pw_gid) == 0 && ::setuid(uid) == 0 && ::geteuid() == uid;
+}
+
+QString fullDevicePath()
+{
+    const QString path = QStringLiteral("/dev/full");
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0 ? path : QString();
+}
+
+ScratchFileSystem::ScratchFileSystem(qint64 bytes)
+{
+    if (::geteuid() != 0) {
+        m_whyNot = QStringLiteral("only root may mount a file system of its own");
+        return;
+    }
+    if (const QString error = privateMounts(); !error.isEmpty()) {
+        m_whyNot = QStringLiteral("no mount namespace of its own (%1)").arg(error);
+        return;
+    }
+    QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/lg-scratch-XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        m_whyNot = systemWords("mkdtemp");
+        return;
+    }
+    const QByteArray options = "mode=0755,size=" + QByteArray::number(bytes);
+    if (::mount("tmpfs", folder.constData(), "tmpfs", 0, options.constData()) != 0) {
+        m_whyNot = systemWords("mount");
+        ::rmdir(folder.constData());
+        return;
+    }
+    m_path = QFile::decodeName(folder);
+}
+
+ScratchFileSystem::~ScratchFileSystem()
+{
+    if (m_path.isEmpty())
+        return;
+    setReadOnly(false);
+    const QByteArray folder = QFile::encodeName(m_path);
+    ::umount2(folder.constData(), MNT_DETACH);
+    ::rmdir(folder.constData());
+}
+
+bool ScratchFileSystem::setReadOnly(bool readOnly)
+{
+    // The folder made immutable: root is held to that too, unlike to permissions. A read-only
+    // mount would not do: it cannot be had while a file in it is open for writing.
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = readOnly ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
 }
 
 bool refusalIsReportedAfterConnect()

@@ -31,6 +31,38 @@ bool underWine()
 
 } // namespace
 
+bool canActAsOrdinaryUser()
+{
+    return false;
+}
+
+bool giveToOrdinaryUser(const QString &)
+{
+    return false;
+}
+
+bool becomeOrdinaryUser()
+{
+    return false;
+}
+
+QString fullDevicePath()
+{
+    return {};
+}
+
+ScratchFileSystem::ScratchFileSystem(qint64)
+    : m_whyNot(QStringLiteral("Windows gives a process no file system of its own to fill up, nor folders that refuse root"))
+{
+}
+
+ScratchFileSystem::~ScratchFileSystem() = default;
+
+bool ScratchFileSystem::setReadOnly(bool)
+{
+    return false;
+}
+
 bool secondPortOpenIsRefused()
 {
     return !underWine();

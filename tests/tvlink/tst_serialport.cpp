@@ -1,10 +1,12 @@
 // The platform's serial port on a real pseudo-terminal (on Windows: a pty of the Wine runner's broker,
 // mapped as a COM port): the bytes, the line settings, a stalled line, a port that does not exist.
 #include "ptypair.h"
+#include "testplatform.h"
 
 #include "tvlink/serialport.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSysInfo>
 #include <QTest>
 
@@ -29,7 +31,29 @@ std::unique_ptr<SerialPort> openOn(PtyPair &pty)
     return port;
 }
 
+// What another process made of the port: portopener's exit status.
+enum class OtherOpen { Opened = 0, Failed = 1, Busy = 2 };
+
+// Opens the pty's port in a process of its own, as another program, or another user, would.
+OtherOpen openInOtherProcess(PtyPair &pty, bool asOrdinaryUser)
+{
+    QStringList args{QStringLiteral("open"), pty.slavePath()};
+    if (asOrdinaryUser)
+        args << QStringLiteral("--ordinary-user");
+    QProcess opener;
+    opener.start(QStringLiteral(LG_PORT_OPENER), args);
+    if (!opener.waitForFinished(30000) || opener.exitStatus() != QProcess::NormalExit) {
+        qWarning("the port opener did not finish");
+        return OtherOpen::Failed;
+    }
+    if (opener.exitCode() != 0)
+        qInfo("the other process: %s", opener.readAllStandardOutput().trimmed().constData());
+    return OtherOpen(opener.exitCode());
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(OtherOpen)
 
 class TestSerialPort : public QObject
 {
@@ -174,6 +198,73 @@ private slots:
         QVERIFY(port->writeByte('1', kByteTimeout));
         QCOMPARE(first.readBytes(1, 2000ms), QByteArray("1"));
         QCOMPARE(second.readUntilQuiet(50ms, 200ms), QByteArray());
+    }
+
+    // Two programs must not interleave their frames: while one holds the port, every other open,
+    // in this process or another, by this user or another, is refused as busy.
+    void heldPortIsBusyForEveryoneElse()
+    {
+        if (!TestPlatform::secondPortOpenIsRefused())
+            QSKIP("this platform lets a serial port be opened twice");
+        PtyPair pty;
+        if (TestPlatform::canActAsOrdinaryUser())
+            QVERIFY(TestPlatform::giveToOrdinaryUser(pty.slavePath()));
+        auto port = openOn(pty);
+        QVERIFY(port->isOpen());
+        auto second = openOn(pty);
+        QVERIFY(!second->isOpen());
+        QVERIFY(second->wasBusy());
+        QCOMPARE(openInOtherProcess(pty, false), OtherOpen::Busy);
+        if (TestPlatform::canActAsOrdinaryUser())
+            QCOMPARE(openInOtherProcess(pty, true), OtherOpen::Busy);
+        // The holder is not disturbed by the refusals.
+        QVERIFY(port->writeByte('h', kByteTimeout));
+        QCOMPARE(pty.readBytes(1, 2000ms), QByteArray("h"));
+    }
+
+    // Exclusive while held, never after: once the program has let go of the port, however it ended,
+    // the next program opens it, also for an ordinary user (whom a left-over exclusive flag on a
+    // pseudo-terminal would lock out while the far end stays open; root is let through regardless).
+    void releasedPortOpensForTheNextProgram_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("closed by the program") << false;
+        QTest::newRow("program killed") << true;
+    }
+    void releasedPortOpensForTheNextProgram()
+    {
+        QFETCH(bool, killed);
+        PtyPair pty;
+        QVERIFY(pty.isValid());
+        const bool ordinary = TestPlatform::canActAsOrdinaryUser();
+        if (ordinary)
+            QVERIFY(TestPlatform::giveToOrdinaryUser(pty.slavePath()));
+        if (killed) {
+            QProcess holder;
+            holder.start(QStringLiteral(LG_PORT_OPENER), {QStringLiteral("hold"), pty.slavePath()});
+            QVERIFY(holder.waitForStarted(30000));
+            QByteArray said;
+            QTRY_VERIFY_WITH_TIMEOUT((said += holder.readAllStandardOutput()).contains("held") || holder.state() == QProcess::NotRunning,
+                                     30000);
+            QCOMPARE(holder.state(), QProcess::Running);
+            if (TestPlatform::secondPortOpenIsRefused())
+                QCOMPARE(openInOtherProcess(pty, false), OtherOpen::Busy);
+            // Killed outright (SIGKILL on POSIX): nothing of the program runs on its way out.
+            holder.kill();
+            QVERIFY(holder.waitForFinished(30000));
+        } else {
+            auto port = openOn(pty);
+            QVERIFY(port->isOpen());
+            QVERIFY(port->writeByte('c', kByteTimeout));
+            port.reset();
+        }
+        QCOMPARE(openInOtherProcess(pty, false), OtherOpen::Opened);
+        auto again = openOn(pty);
+        QVERIFY(again->isOpen());
+        again.reset();
+        if (!ordinary)
+            QSKIP("another user is only to be had as root: checked for this user alone");
+        QCOMPARE(openInOtherProcess(pty, true), OtherOpen::Opened);
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -28,6 +29,8 @@ class TestErrorBox : public QObject
 private slots:
     void windowDestroyedUnderItsOpenBox();
     void contextDestroyedWhileTheBoxIsOpen();
+    void twentyThousandErrorsWhileOpen_data();
+    void twentyThousandErrorsWhileOpen();
 };
 
 void TestErrorBox::windowDestroyedUnderItsOpenBox()
@@ -77,6 +80,51 @@ void TestErrorBox::contextDestroyedWhileTheBoxIsOpen()
     QTRY_VERIFY(!ErrorBox::isOpen());
     QTRY_COMPARE(staysCalls, 1);
     QCOMPARE(goneCalls, 0);
+}
+
+void TestErrorBox::twentyThousandErrorsWhileOpen_data()
+{
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<QStringList>("expected"); // the box after the open one
+    QTest::newRow("one peer over and over") << 1 << QStringList{"Connection reset by peer (10054) (20000 times)"};
+    QStringList twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty << QStringLiteral("Connection reset by peer 10.0.0.%1 (10054)").arg(i);
+    QStringList someTwice = twenty;
+    for (QString &line : someTwice)
+        line += QStringLiteral(" (2 times)");
+    twenty << QStringLiteral("... and 19980 more errors");
+    QTest::newRow("a new peer each time") << 20000 << twenty;
+    QTest::newRow("ten thousand peers twice") << 10000 << (someTwice << QStringLiteral("... and 19960 more errors"));
+}
+
+// A relay peer that connects and resets while nobody is at the screen: the open box keeps twenty
+// texts and a count, not every text.
+void TestErrorBox::twentyThousandErrorsWhileOpen()
+{
+    QFETCH(int, distinct);
+    QFETCH(QStringList, expected);
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ErrorBox::show(QStringLiteral("first"), &window);
+    QTRY_VERIFY(openBox());
+    qsizetype largest = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const QString text = distinct == 1 ? QStringLiteral("Connection reset by peer (10054)")
+                                           : QStringLiteral("Connection reset by peer 10.0.0.%1 (10054)").arg(i % distinct);
+        ErrorBox::show(text, &window);
+        if (i % 1000 == 999)
+            largest = std::max(largest, ErrorBox::waitingText().size());
+    }
+    QCOMPARE(ErrorBox::waitingText().split(u'\n'), expected);
+    // Flat: the same few lines after a thousand errors as after twenty thousand.
+    QVERIFY2(largest <= expected.join(u'\n').size(), qPrintable(QString::number(largest)));
+    openBox()->accept();
+    QTRY_COMPARE(openBox() ? openBox()->text() : QString(), expected.join(u'\n'));
+    QCOMPARE(ErrorBox::waitingText(), QString());
+    openBox()->accept();
+    QTRY_VERIFY(!ErrorBox::isOpen());
 }
 
 QTEST_MAIN(TestErrorBox)

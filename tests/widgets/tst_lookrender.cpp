@@ -4,9 +4,11 @@
 #include "widgets/gradientcheckbox.h"
 #include "widgets/roundedpanel.h"
 #include "widgets/gradientradiobutton.h"
+#include "widgets/signallight.h"
 
 #include <QFontInfo>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 namespace {
@@ -77,6 +79,10 @@ private slots:
     void checkBoxBoxMarkAndCaption();
     void checkBoxPressedInset();
     void radioCircleAndDot();
+
+    void lightLooksApartWithoutColour_data();
+    void lightLooksApartWithoutColour();
+    void lightNeverARedLamp();
 };
 
 void TstLookRender::panelBodyBorderAndCorners()
@@ -324,6 +330,75 @@ void TstLookRender::radioCircleAndDot()
     QVERIFY2(text.left() >= 8 + Look::kRadioCaptionLeft && text.left() <= 8 + Look::kRadioCaptionLeft + 1,
              qPrintable(QString::number(text.left())));
     QCOMPARE(boundsOf(img, QRect(8 + 16, 8, 49, 17), Look::kShadowColor).topLeft(), text.topLeft() + QPoint(1, 1));
+}
+
+namespace {
+
+using LightState = SignalLight::State;
+const QList<LightState> kLightStates = {LightState::Idle,     LightState::Waiting, LightState::Answered,
+                                        LightState::Refused,  LightState::NoAnswer, LightState::NotSent,
+                                        LightState::NotConfirmed};
+
+// A look as the light paints it on the picture's dark top, at the size the remote gives it, on a
+// screen at `scale`.
+QImage lightLook(LightState state, qreal scale)
+{
+    constexpr int kSide = 14;
+    QImage image(QSize(kSide, kSide) * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(QColor(0x10, 0x10, 0x10));
+    QPainter p(&image);
+    SignalLight::paintLook(p, QRectF(0, 0, kSide, kSide), state);
+    return image;
+}
+
+} // namespace
+
+// Told apart by shape or mark, not by colour alone: in grey, every two looks still differ clearly
+// in a good share of their pixels.
+void TstLookRender::lightLooksApartWithoutColour_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("100 %") << 1.0;
+    QTest::newRow("200 %") << 2.0;
+}
+
+void TstLookRender::lightLooksApartWithoutColour()
+{
+    QFETCH(qreal, scale);
+    QList<QImage> grey;
+    for (LightState state : kLightStates)
+        grey.append(lightLook(state, scale).convertToFormat(QImage::Format_Grayscale8));
+    const int pixels = grey.first().width() * grey.first().height();
+    for (qsizetype a = 0; a < grey.size(); ++a) {
+        for (qsizetype b = a + 1; b < grey.size(); ++b) {
+            int apart = 0;
+            for (int y = 0; y < grey[a].height(); ++y) {
+                for (int x = 0; x < grey[a].width(); ++x)
+                    apart += qAbs(qGray(grey[a].pixel(x, y)) - qGray(grey[b].pixel(x, y))) > 60 ? 1 : 0;
+            }
+            // One in sixteen of the light's pixels (a dozen at 100 %): at least a mark of its own,
+            // where looks share their ring; filled shapes differ in far more.
+            QVERIFY2(apart * 16 >= pixels,
+                     qPrintable(QStringLiteral("looks %1 and %2 differ in %3 of %4 pixels").arg(a).arg(b).arg(apart).arg(pixels)));
+        }
+    }
+}
+
+// Beside the remote's red power key a red dot reads as the set's standby lamp: no look is red.
+void TstLookRender::lightNeverARedLamp()
+{
+    for (LightState state : kLightStates) {
+        const QImage look = lightLook(state, 1);
+        int red = 0;
+        for (int y = 0; y < look.height(); ++y) {
+            for (int x = 0; x < look.width(); ++x) {
+                const QColor c = look.pixelColor(x, y);
+                red += c.red() > 120 && c.red() > 2 * c.green() && c.red() > 2 * c.blue() ? 1 : 0;
+            }
+        }
+        QVERIFY2(red <= 2, qPrintable(QStringLiteral("look %1 has %2 red pixels").arg(int(state)).arg(red)));
+    }
 }
 
 QTEST_MAIN(TstLookRender)
