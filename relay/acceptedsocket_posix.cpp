@@ -4,6 +4,9 @@
 #include "socketerrors.h"
 
 #include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,9 +15,11 @@ namespace AcceptedSocket {
 Result take(qintptr listening)
 {
     for (;;) {
-        const int fd = ::accept4(static_cast<int>(listening), nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_storage from{};
+        socklen_t length = sizeof from;
+        const int fd = ::accept4(static_cast<int>(listening), reinterpret_cast<sockaddr *>(&from), &length, SOCK_CLOEXEC);
         if (fd >= 0)
-            return {fd, 0};
+            return {fd, 0, QHostAddress(reinterpret_cast<const sockaddr *>(&from))};
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             return {};
         switch (errno) {
@@ -24,9 +29,42 @@ Result take(qintptr listening)
         case EPROTO:
             continue;
         default:
-            return {-1, SocketErrors::fromErrno(errno)};
+            return {-1, SocketErrors::fromErrno(errno), {}};
         }
     }
+}
+
+bool setKeepAlive(qintptr descriptor, const KeepAlive &keepAlive)
+{
+    const int fd = static_cast<int>(descriptor);
+    const int on = 1;
+    const int idle = static_cast<int>(keepAlive.idle.count());
+    const int interval = static_cast<int>(keepAlive.interval.count());
+    const int probes = keepAlive.probes;
+    return ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0
+        && ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) == 0
+        && ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) == 0
+        && ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) == 0;
+}
+
+KeepAlive keepAliveOf(qintptr descriptor)
+{
+    const int fd = static_cast<int>(descriptor);
+    const auto option = [fd](int level, int name) {
+        int value = 0;
+        socklen_t length = sizeof value;
+        return ::getsockopt(fd, level, name, &value, &length) == 0 ? value : 0;
+    };
+    if (option(SOL_SOCKET, SO_KEEPALIVE) == 0)
+        return {};
+    return {std::chrono::seconds(option(IPPROTO_TCP, TCP_KEEPIDLE)),
+        std::chrono::seconds(option(IPPROTO_TCP, TCP_KEEPINTVL)), option(IPPROTO_TCP, TCP_KEEPCNT)};
+}
+
+qint64 unreadBytes(qintptr descriptor)
+{
+    int count = 0;
+    return ::ioctl(static_cast<int>(descriptor), FIONREAD, &count) == 0 ? count : 0;
 }
 
 void close(qintptr descriptor)
