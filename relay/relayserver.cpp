@@ -233,6 +233,7 @@ void RelayServer::adopt(qintptr descriptor)
     peer.watch = PeerWatch(descriptor);
     peer.arrival = m_nextArrival++;
     peer.quietUntil = QDeadlineTimer(m_limits.idleTime);
+    peer.firstBytesGrace = QDeadlineTimer(kFirstBytesGrace);
     m_peers.emplace(socket, std::move(peer));
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
     connect(socket, &QTcpSocket::errorOccurred, this,
@@ -253,7 +254,10 @@ bool RelayServer::canMakeWay(QTcpSocket *socket, const Peer &peer) const
     // moment ago has its command there.
     if (!peer.frameOnLine.hasExpired())
         return false;
-    return peer.hadTurn || (!hasBytesWaiting(socket) && AcceptedSocket::unreadBytes(socket->socketDescriptor()) == 0);
+    if (peer.hadTurn)
+        return true;
+    return peer.firstBytesGrace.hasExpired() && !hasBytesWaiting(socket)
+        && AcceptedSocket::unreadBytes(socket->socketDescriptor()) == 0;
 }
 
 QTcpSocket *RelayServer::longestHeldThatCanMakeWay() const
@@ -305,6 +309,9 @@ void RelayServer::scheduleSweep()
             consider(peer.frameOnLine);
         else if (!peer.closed && !hasBytesWaiting(socket))
             consider(peer.quietUntil);
+        // The end of its grace may let a silent newcomer make way.
+        if (!peer.hadTurn && !peer.firstBytesGrace.hasExpired())
+            consider(peer.firstBytesGrace);
     }
     if (next)
         m_sweepTimer->start(*next);

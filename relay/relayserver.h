@@ -38,7 +38,7 @@ class QTimer;
 // Senders can also outrun it with connections: at most kMaxConnections are held at once. Past that
 // a newcomer is taken only in place of the connection held longest that can make way: one whose
 // command neither waits for its first turn nor, once read, for the line (so a burst of clients
-// that each send and close loses nothing); its unread bytes are dropped. While none can, the
+// that each send and close loses nothing), and that is not brand new; its unread bytes are dropped. While none can, the
 // server stops accepting, the kernel's backlog (kBacklog, room for a burst) fills and TCP makes
 // further senders wait. A failing accept (the process out of descriptors, say) is reported once and
 // tried again after a growing pause, never at once.
@@ -68,6 +68,10 @@ public:
     static constexpr std::chrono::milliseconds kIdleTime{3000};
     // A peer gone without a word is found within a minute and a half (60 s + 3 x 10 s).
     static constexpr AcceptedSocket::KeepAlive kKeepAlive{std::chrono::seconds(60), std::chrono::seconds(10), 3};
+    // A connection taken a moment ago may not have its command yet (a client sends once its
+    // connection stands, a round trip later), so one that has sent nothing makes way only after
+    // this; idle peers still free their slots for a newcomer within it.
+    static constexpr std::chrono::milliseconds kFirstBytesGrace{500};
     // Refused addresses told one by one; past this many in one run of the server, the rest go
     // unsaid, so that a scan of the network costs neither memory nor a flood of notices.
     static constexpr int kRefusalsTold = 16;
@@ -117,6 +121,8 @@ private:
         quint64 arrival = 0;
         bool closed = false; // the peer has gone; discard once its last bytes are read
         bool hadTurn = false; // a read of it has gone to the link
+        // Until this passes, a connection that has sent nothing yet keeps its place.
+        QDeadlineTimer firstBytesGrace;
         // Until this passes, its last frame may still wait for the line.
         QDeadlineTimer frameOnLine{0};
         // Closed as idle when this passes with nothing more sent.
