@@ -32,16 +32,17 @@ class QTimer;
 // that, connections with bytes waiting are left unread, Qt's read buffer (kReadBufferSize per
 // connection) fills, Qt stops reading from the kernel, and TCP holds the senders back. Ready
 // connections take turns, one read of at most kMaxFrame bytes each, so a client's command waits for
-// at most one frame of each other connection, however much they send. Nothing is dropped, joined
-// or reordered within a connection.
+// at most one frame of each other connection, however much they send. Nothing is joined or
+// reordered within a connection, and nothing is dropped but the unread bytes of a connection that
+// makes way (below).
 //
 // Senders can also outrun it with connections: at most kMaxConnections are held at once. Past that
 // a newcomer is taken only in place of the connection held longest that can make way: one whose
 // command neither waits for its first turn nor, once read, for the line (so a burst of clients
-// that each send and close loses nothing), and that is not brand new; its unread bytes are dropped. While none can, the
-// server stops accepting, the kernel's backlog (kBacklog, room for a burst) fills and TCP makes
-// further senders wait. A failing accept (the process out of descriptors, say) is reported once and
-// tried again after a growing pause, never at once.
+// that each send and close loses nothing), and that is not brand new; its unread bytes are
+// dropped. While none can, the server stops accepting, the kernel's backlog (kBacklog, room for a
+// burst) fills and TCP makes further senders wait. A failing accept (the process out of
+// descriptors, say) is reported once and tried again after a growing pause, never at once.
 //
 // Idle peers never shut the relay: a connection that has sent nothing within kIdleTime of being
 // taken, or within kIdleTime after its last frame left the line, is closed; and TCP keep-alive
