@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <optional>
 
 // Taking a connection from a listening socket ourselves, so that a failure is seen.
 //
@@ -43,8 +44,11 @@ Result take(qintptr listening);
 // Where the system fixes the number of probes itself (Windows before version 10), that number
 // stays.
 bool setKeepAlive(qintptr descriptor, const KeepAlive &keepAlive);
-// What the system keeps for the connection now; all zero where keep-alive is off or unknown.
-KeepAlive keepAliveOf(qintptr descriptor);
+// Whether keep-alive is on for the connection.
+bool keepAliveIsOn(qintptr descriptor);
+// The times the system keeps for the connection now; none where the system does not tell them
+// (Windows before version 10 and Wine take them but give nothing back).
+std::optional<KeepAlive> keepAliveOf(qintptr descriptor);
 
 // Bytes that have arrived on the connection and are still with the system, not yet taken into
 // Qt's buffer; 0 when the system cannot say.

@@ -47,18 +47,29 @@ bool setKeepAlive(qintptr descriptor, const KeepAlive &keepAlive)
         && ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) == 0;
 }
 
-KeepAlive keepAliveOf(qintptr descriptor)
+bool keepAliveIsOn(qintptr descriptor)
+{
+    int value = 0;
+    socklen_t length = sizeof value;
+    return ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_KEEPALIVE, &value, &length) == 0 && value != 0;
+}
+
+std::optional<KeepAlive> keepAliveOf(qintptr descriptor)
 {
     const int fd = static_cast<int>(descriptor);
-    const auto option = [fd](int level, int name) {
+    const auto option = [fd](int name) -> std::optional<int> {
         int value = 0;
         socklen_t length = sizeof value;
-        return ::getsockopt(fd, level, name, &value, &length) == 0 ? value : 0;
+        if (::getsockopt(fd, IPPROTO_TCP, name, &value, &length) != 0)
+            return std::nullopt;
+        return value;
     };
-    if (option(SOL_SOCKET, SO_KEEPALIVE) == 0)
-        return {};
-    return {std::chrono::seconds(option(IPPROTO_TCP, TCP_KEEPIDLE)),
-        std::chrono::seconds(option(IPPROTO_TCP, TCP_KEEPINTVL)), option(IPPROTO_TCP, TCP_KEEPCNT)};
+    const std::optional<int> idle = option(TCP_KEEPIDLE);
+    const std::optional<int> interval = option(TCP_KEEPINTVL);
+    const std::optional<int> probes = option(TCP_KEEPCNT);
+    if (!idle || !interval || !probes)
+        return std::nullopt;
+    return KeepAlive{std::chrono::seconds(*idle), std::chrono::seconds(*interval), *probes};
 }
 
 qint64 unreadBytes(qintptr descriptor)

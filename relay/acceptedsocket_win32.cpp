@@ -73,18 +73,32 @@ bool setKeepAlive(qintptr descriptor, const KeepAlive &keepAlive)
     return ::WSAIoctl(socket, SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0, &returned, nullptr, nullptr) == 0;
 }
 
-KeepAlive keepAliveOf(qintptr descriptor)
+bool keepAliveIsOn(qintptr descriptor)
+{
+    DWORD value = 0;
+    int length = sizeof value;
+    return ::getsockopt(static_cast<SOCKET>(descriptor), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<char *>(&value),
+               &length) == 0
+        && value != 0;
+}
+
+std::optional<KeepAlive> keepAliveOf(qintptr descriptor)
 {
     const SOCKET socket = static_cast<SOCKET>(descriptor);
-    const auto option = [socket](int level, int name) {
+    const auto option = [socket](int name) -> std::optional<int> {
         DWORD value = 0;
         int length = sizeof value;
-        return ::getsockopt(socket, level, name, reinterpret_cast<char *>(&value), &length) == 0 ? int(value) : 0;
+        if (::getsockopt(socket, IPPROTO_TCP, name, reinterpret_cast<char *>(&value), &length) != 0)
+            return std::nullopt;
+        return static_cast<int>(value);
     };
-    if (option(SOL_SOCKET, SO_KEEPALIVE) == 0)
-        return {};
-    return {std::chrono::seconds(option(IPPROTO_TCP, TCP_KEEPIDLE)),
-        std::chrono::seconds(option(IPPROTO_TCP, TCP_KEEPINTVL)), option(IPPROTO_TCP, TCP_KEEPCNT)};
+    const std::optional<int> idle = option(TCP_KEEPIDLE);
+    const std::optional<int> interval = option(TCP_KEEPINTVL);
+    const std::optional<int> probes = option(TCP_KEEPCNT);
+    // Zero times are what a system gives that takes the options and keeps nothing of them.
+    if (!idle || !interval || !probes || *idle == 0)
+        return std::nullopt;
+    return KeepAlive{std::chrono::seconds(*idle), std::chrono::seconds(*interval), *probes};
 }
 
 qint64 unreadBytes(qintptr descriptor)

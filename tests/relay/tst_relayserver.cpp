@@ -735,8 +735,10 @@ void TestRelayServer::newClientIsServedPastHundredIdleConnections()
 void TestRelayServer::keepAliveIsSetOnAcceptedConnections()
 {
     Rig rig;
-    QList<AcceptedSocket::KeepAlive> seen;
+    QList<std::optional<AcceptedSocket::KeepAlive>> seen;
+    QList<bool> on;
     QObject::connect(&rig.server, &RelayServer::clientRead, &rig.server, [&](QTcpSocket *connection) {
+        on.append(AcceptedSocket::keepAliveIsOn(connection->socketDescriptor()));
         seen.append(AcceptedSocket::keepAliveOf(connection->socketDescriptor()));
     });
     QVERIFY(rig.server.open());
@@ -746,10 +748,16 @@ void TestRelayServer::keepAliveIsSetOnAcceptedConnections()
         orderlyClose(fd);
     }
     QTRY_COMPARE(seen.size(), 2);
-    for (const AcceptedSocket::KeepAlive &keepAlive : std::as_const(seen)) {
-        QCOMPARE(keepAlive.idle, std::chrono::seconds(60));
-        QCOMPARE(keepAlive.interval, std::chrono::seconds(10));
-        QCOMPARE(keepAlive.probes, 3);
+    QCOMPARE(on, QList<bool>({true, true}));
+    for (const std::optional<AcceptedSocket::KeepAlive> &keepAlive : std::as_const(seen)) {
+        if (!keepAlive) {
+            // Wine takes the times and gives nothing back: only that keep-alive is on can be seen.
+            qInfo("this system does not tell a connection's keep-alive times");
+            continue;
+        }
+        QCOMPARE(keepAlive->idle, std::chrono::seconds(60));
+        QCOMPARE(keepAlive->interval, std::chrono::seconds(10));
+        QCOMPARE(keepAlive->probes, 3);
     }
 }
 
