@@ -47,7 +47,7 @@ bool setKeepAlive(qintptr descriptor, const KeepAlive &keepAlive);
 // Whether keep-alive is on for the connection.
 bool keepAliveIsOn(qintptr descriptor);
 // The times the system keeps for the connection now; none where the system does not tell them
-// (Windows before version 10 and Wine take them but give nothing back).
+// (Windows before version 10 has no options to read them with).
 std::optional<KeepAlive> keepAliveOf(qintptr descriptor);
 
 // Bytes that have arrived on the connection and are still with the system, not yet taken into

@@ -751,7 +751,7 @@ void TestRelayServer::keepAliveIsSetOnAcceptedConnections()
     QCOMPARE(on, QList<bool>({true, true}));
     for (const std::optional<AcceptedSocket::KeepAlive> &keepAlive : std::as_const(seen)) {
         if (!keepAlive) {
-            // Wine takes the times and gives nothing back: only that keep-alive is on can be seen.
+            // A system without the options to read them: only that keep-alive is on can be seen.
             qInfo("this system does not tell a connection's keep-alive times");
             continue;
         }
