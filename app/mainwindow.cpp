@@ -242,6 +242,7 @@ void MainWindow::restoreSettings()
     m_setupPanel->setColor(toColor(s.setupColor));
     m_timerPanel->setColor(toColor(s.timerColor));
     m_networkPanel->setServerAddress(s.serverAddress);
+    m_networkPanel->setRelayAccess(s.relayAllow, s.relayBind);
     m_stayOnTopCheck->setChecked(s.stayOnTop);
     m_showStateStored = s.showState.has_value();
     m_tvStatePanel->setShowingState(s.showState.value_or(false));

@@ -11,6 +11,8 @@
 
 #include <QLineEdit>
 
+#include <cstdio>
+
 NetworkPanel::NetworkPanel(SerialLink &link, Options options, QWidget *page)
     : RoundedPanel(page)
     , m_link(link)
@@ -73,6 +75,12 @@ void NetworkPanel::setServerAddress(const QString &address)
     m_hostEdit->setText(address);
     // Shown from its start, as a restored text should be.
     m_hostEdit->setCursorPosition(0);
+}
+
+void NetworkPanel::setRelayAccess(const QString &allow, const QString &bind)
+{
+    m_relayAllow = allow;
+    m_relayBind = bind;
 }
 
 bool NetworkPanel::isClientMode() const
@@ -185,7 +193,13 @@ bool NetworkPanel::makeServer()
     RelayServerApi::Events events;
     events.clientRead = [this](RelayConnection &connection) { onServerRead(connection); };
     events.clientError = [this](const QString &text) { reportError(text); };
-    m_relayServer = factory->createServer(m_options.port, [this] { return m_link.queuedLineTime(); }, std::move(events), this);
+    events.notice = [this](const QString &text) {
+        // A line for whoever started the program from a terminal or reads a service's journal.
+        std::fprintf(stderr, "lg-remote: %s\n", qPrintable(text));
+        emit relayNotice(text);
+    };
+    m_relayServer = factory->createServer(m_options.port, [this] { return m_link.queuedLineTime(); },
+        {m_relayAllow, m_relayBind}, std::move(events), this);
     m_relayServer->setObjectName(QStringLiteral("m_relayServer"));
     return true;
 }

@@ -55,6 +55,10 @@ public:
     QString serverAddress() const;
     void setServerAddress(const QString &address);
 
+    // Who may use the relay server and where it listens: the settings' RelayAllow and RelayBind, as
+    // written (empty: the defaults). Taken when the server is made, at the first "Server".
+    void setRelayAccess(const QString &allow, const QString &bind);
+
     // Key clicks go to the relay server instead of the serial link.
     bool isClientMode() const;
     // A key click in Client mode: `command` (when the click hit a key) becomes the text to send,
@@ -75,6 +79,9 @@ public:
 signals:
     // The port field is of use (not in Client mode, where keys go to the server).
     void portFieldNeeded(bool needed);
+    // News of the relay for the user that asks nothing (a refused peer, a setting ignored): each
+    // said once, and also written as one line to the standard error. Never a box.
+    void relayNotice(const QString &text);
 
 private:
     RelayFactory *relayFactory();
@@ -95,6 +102,8 @@ private:
     RelayFactory *m_relayFactory = nullptr;
     RelayServerApi *m_relayServer = nullptr;
     RelayClientApi *m_relayClient = nullptr;
+    QString m_relayAllow;
+    QString m_relayBind;
     // The server's address as the client is to take it, kept until the client is made.
     QString m_relayHost;
     // The text the next connection carries: the last key clicked in Client mode.

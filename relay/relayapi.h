@@ -31,21 +31,32 @@ protected:
 };
 
 // The relay's listening side: whatever a connection delivers in one read becomes one frame on the
-// serial link (the window writes it); the server never writes to a connection.
+// serial link (the window writes it); the server never writes to a connection. Peers outside the
+// allowed addresses are closed unread, and idle connections are closed (RelayServer).
 class RelayServerApi : public QObject
 {
 public:
-    // Pending connections the system keeps for us. Five silently lose commands on Linux when a
-    // burst of clients connects: the kernel drops handshakes beyond the backlog although the client
-    // has already sent and closed. A longer queue costs nothing and loses nothing.
-    static constexpr int kBacklog = 128;
-    // Connections served at once. Past this the server accepts no more: newcomers wait in the
-    // kernel's backlog, and past that TCP makes their senders wait, so that a flood of connections
-    // costs neither memory nor descriptors here. A newcomer's command waits for one frame of each
-    // connection held and of each one ahead of it in the backlog; a command's frame takes about
-    // 58 ms on the line, so (64 + 128) of them are about 11 s, and a new client's command is on the
-    // line within 15 s of a flood's end, the link's queue included. Far more than the few PCs that
-    // share one television need at once.
+    // Who may connect, and where the server listens: the settings' RelayAllow and RelayBind, as
+    // the user wrote them. Empty: the defaults (PeerAllowList's; every local interface).
+    struct Access
+    {
+        QString allow;
+        QString bind;
+    };
+
+    // Pending connections the system keeps for us. A burst of clients (every screen of an office
+    // switched at once) connects far faster than the line takes their commands: past the held
+    // connections they wait here, whole, until one goes; beyond it the system drops their requests,
+    // and their systems retry only after 1, 3, 7 s, too late for a client's connect time-out.
+    // kMaxConnections + kBacklog = 320 cover a burst of 300. It is also the longest queue a flood
+    // leaves behind: (64 + 256) short frames of about 58 ms are under 19 s of line time, so a new
+    // client's command is on the line within about 20 s of a flood's end, the link's queue included.
+    static constexpr int kBacklog = 256;
+    // Connections served at once. Past this a newcomer is taken only in place of a connection that
+    // makes way for it (RelayServer: the one held longest, unless its command still waits); the
+    // others wait in the kernel's backlog, and past that TCP makes their senders wait, so that a
+    // flood of connections costs neither memory nor descriptors here. Far more than the few PCs
+    // that share one television need at once.
     static constexpr int kMaxConnections = 64;
     // Qt's read buffer per connection; a full buffer makes TCP hold the sender back.
     static constexpr qint64 kReadBufferSize = 64 * 1024;
@@ -68,11 +79,14 @@ public:
         // A failure on a connection or on the listening socket, worded for the user. Called from
         // the event loop, so the receiver may open a modal box.
         std::function<void(const QString &text)> clientError;
+        // News for the user that asks nothing of them (a peer refused, a setting ignored), worded
+        // for them; each said once, never once per connection. Not for a box.
+        std::function<void(const QString &text)> notice;
     };
 
     using QObject::QObject;
 
-    // Binds every local interface and listens; no effect while already listening. On failure the
+    // Binds every local interface (or the one address of Access::bind) and listens; no effect while already listening. On failure the
     // server stays stopped and errorText() holds what the user is told.
     virtual bool open() = 0;
     // Closes every connection and then the listening socket.
@@ -126,7 +140,8 @@ class RelayFactory
 public:
     // `queuedLineTime` tells the server what the serial link's queue costs on the line.
     virtual RelayServerApi *createServer(quint16 port, std::function<std::chrono::microseconds()> queuedLineTime,
-                                         RelayServerApi::Events events, QObject *parent) = 0;
+                                         RelayServerApi::Access access, RelayServerApi::Events events,
+                                         QObject *parent) = 0;
     virtual RelayClientApi *createClient(quint16 port, RelayClientApi::Events events, QObject *parent) = 0;
 
 protected:
@@ -136,7 +151,7 @@ protected:
 // The version of this header, which the program and the module must share: a module built from
 // another one lays out its classes and callbacks another way. Raise it with every change here that
 // the two sides depend on (a class's members or virtual functions, a callback's arguments).
-inline constexpr int kRelayApiVersion = 1;
+inline constexpr int kRelayApiVersion = 2;
 
 // The module's two exported functions: extern "C" int lgRelayApiVersion(), which returns the
 // kRelayApiVersion it was built with, and extern "C" RelayFactory *lgRelayFactory(). The loader

@@ -56,9 +56,9 @@ class Factory final : public RelayFactory
 {
 public:
     RelayServerApi *createServer(quint16 port, std::function<std::chrono::microseconds()> queuedLineTime,
-                                 RelayServerApi::Events events, QObject *parent) override
+                                 RelayServerApi::Access access, RelayServerApi::Events events, QObject *parent) override
     {
-        auto *server = new RelayServer(port, std::move(queuedLineTime), parent);
+        auto *server = new RelayServer(port, std::move(queuedLineTime), std::move(access), parent);
         if (events.clientRead) {
             QObject::connect(server, &RelayServer::clientRead, server, [read = std::move(events.clientRead)](QTcpSocket *socket) {
                 ServerConnection connection(socket);
@@ -67,6 +67,8 @@ public:
         }
         if (events.clientError)
             QObject::connect(server, &RelayServer::clientError, server, std::move(events.clientError));
+        if (events.notice)
+            QObject::connect(server, &RelayServer::notice, server, std::move(events.notice));
         return server;
     }
 

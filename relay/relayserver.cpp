@@ -11,13 +11,55 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
-RelayServer::RelayServer(quint16 port, std::function<std::chrono::microseconds()> queuedLineTime, QObject *parent)
+namespace {
+
+constexpr std::chrono::seconds kOwnNetworksLifetime{5};
+
+// A frame's line time, rounded up to whole milliseconds, as a deadline from now.
+QDeadlineTimer after(std::chrono::microseconds lineTime, std::chrono::milliseconds extra = {})
+{
+    return QDeadlineTimer(std::chrono::ceil<std::chrono::milliseconds>(lineTime) + extra);
+}
+
+} // namespace
+
+RelayServer::RelayServer(quint16 port, std::function<std::chrono::microseconds()> queuedLineTime, Access access,
+    QObject *parent)
     : RelayServerApi(parent)
     , m_port(port)
     , m_queuedLineTime(std::move(queuedLineTime))
 {
+    QStringList ignored;
+    m_allowList = PeerAllowList::fromSetting(access.allow, &ignored);
+    for (const QString &entry : std::as_const(ignored)) {
+        m_settingNotices.append(
+            QStringLiteral("RelayAllow: \"%1\" is neither an address nor a range; it is ignored.").arg(entry));
+    }
+    const auto entries = access.allow.split(u',', Qt::SkipEmptyParts);
+    const bool anyEntry = std::any_of(entries.begin(), entries.end(), [](const QString &e) { return !e.trimmed().isEmpty(); });
+    if (anyEntry && std::all_of(entries.begin(), entries.end(), [&ignored](const QString &e) {
+            return e.trimmed().isEmpty() || ignored.contains(e.trimmed());
+        })) {
+        m_settingNotices.append(QStringLiteral("RelayAllow: no entry can be used; only this computer may use the relay."));
+    }
+    const QString bind = access.bind.trimmed();
+    if (!bind.isEmpty()) {
+        // A bind address that cannot be read serves this computer alone: the user meant to narrow
+        // who reaches the relay, never to widen it.
+        if (!m_bindAddress.setAddress(bind)) {
+            m_bindAddress = QHostAddress::LocalHost;
+            m_settingNotices.append(
+                QStringLiteral("RelayBind: \"%1\" is not an address; the relay listens on this computer only.").arg(bind));
+        }
+    }
+
+    m_sweepTimer = new QTimer(this);
+    m_sweepTimer->setSingleShot(true);
+    connect(m_sweepTimer, &QTimer::timeout, this, &RelayServer::sweep);
+
     // Qt's server listens (and words a failure to bind); the connections are taken here.
     m_server = new QTcpServer(this);
     // A relay on the local network is reached directly, whatever proxy the environment names.
@@ -32,6 +74,13 @@ RelayServer::RelayServer(quint16 port, std::function<std::chrono::microseconds()
 RelayServer::~RelayServer()
 {
     close();
+}
+
+void RelayServer::setLimits(const Limits &limits)
+{
+    m_limits = limits;
+    updateAccepting();
+    scheduleSweep();
 }
 
 bool RelayServer::isListening() const
@@ -59,7 +108,13 @@ bool RelayServer::open()
     m_acceptRetryDelay = kAcceptRetryFirst;
     // Any: IPv4 and IPv6 on every interface (falls back to IPv4 alone where IPv6 is missing), so a
     // client that resolves "localhost" to ::1 is served as well as one that names 127.0.0.1.
-    if (!m_server->listen(QHostAddress::Any, m_port)) {
+    for (const QString &text : std::as_const(m_settingNotices))
+        tell(text);
+    m_settingNotices.clear();
+    m_refusalsTold.clear();
+    m_refusalsTotal = 0;
+    m_ownNetworksFresh = QDeadlineTimer(0);
+    if (!m_server->listen(m_bindAddress, m_port)) {
         const int code = SocketErrors::fromQt(m_server->serverError(), m_server->errorString());
         m_errorText = SocketErrors::callFailed(code, QStringLiteral("bind"));
         m_server->close();
@@ -76,6 +131,7 @@ bool RelayServer::open()
 void RelayServer::close()
 {
     m_acceptRetry->stop();
+    m_sweepTimer->stop();
     m_ready.clear();
     m_drainPosted = false;
     // Nothing more is taken; the notifier lets go of the socket before it closes.
@@ -97,7 +153,15 @@ void RelayServer::acceptPending()
 {
     if (!m_acceptNotifier)
         return; // not listening
-    while (m_peers.size() < static_cast<size_t>(kMaxConnections)) {
+    for (;;) {
+        // At the bound, a newcomer needs a connection that makes way for it; it is chosen before
+        // the newcomer is taken, so that none is closed for a newcomer that is refused or gone.
+        QTcpSocket *makingWay = nullptr;
+        if (m_peers.size() >= static_cast<size_t>(m_limits.maxConnections)) {
+            makingWay = longestHeldThatCanMakeWay();
+            if (!makingWay)
+                break;
+        }
         const AcceptedSocket::Result next = AcceptedSocket::take(m_server->socketDescriptor());
         if (next.descriptor < 0) {
             if (next.error != 0)
@@ -106,13 +170,56 @@ void RelayServer::acceptPending()
         }
         // One went through: whatever made the last ones fail is over.
         m_acceptRetryDelay = kAcceptRetryFirst;
+        if (!isAllowed(next.peer)) {
+            refuse(next);
+            continue;
+        }
+        if (makingWay) {
+            // Its unread bytes go with it: what it had its turn for is on the line already.
+            makingWay->disconnect(this);
+            makingWay->abort();
+            forget(makingWay);
+        }
         adopt(next.descriptor);
     }
     updateAccepting();
+    scheduleSweep();
+}
+
+bool RelayServer::isAllowed(const QHostAddress &peer)
+{
+    if (!m_allowList.usesOwnNetworks())
+        return m_allowList.allows(peer, {});
+    if (m_ownNetworksFresh.hasExpired()) {
+        if (m_allowList.allows(peer, m_ownNetworks))
+            return true;
+        m_ownNetworks = PeerAllowList::ownNetworks();
+        m_ownNetworksFresh.setRemainingTime(kOwnNetworksLifetime);
+    }
+    return m_allowList.allows(peer, m_ownNetworks);
+}
+
+void RelayServer::refuse(const AcceptedSocket::Result &taken)
+{
+    // Closed before anything is read: whatever the peer sent never reaches the line.
+    AcceptedSocket::close(taken.descriptor);
+    ++m_refusalsTotal;
+    if (m_refusalsTold.contains(taken.peer) || m_refusalsTold.size() >= kRefusalsTold)
+        return;
+    m_refusalsTold.insert(taken.peer);
+    QHostAddress shown = taken.peer;
+    bool isIpv4 = false;
+    const quint32 ipv4 = shown.toIPv4Address(&isIpv4);
+    if (isIpv4)
+        shown = QHostAddress(ipv4);
+    tell(QStringLiteral("The relay refused a connection from %1: the address is not allowed (RelayAllow).")
+             .arg(shown.toString()));
 }
 
 void RelayServer::adopt(qintptr descriptor)
 {
+    // Set before Qt takes the descriptor; a system that refuses it still serves the connection.
+    AcceptedSocket::setKeepAlive(descriptor, kKeepAlive);
     auto *socket = new QTcpSocket(this);
     // Qt buffers without limit by default; with a limit it stops reading from the kernel when the
     // buffer is full, and TCP flow control takes over.
@@ -122,19 +229,104 @@ void RelayServer::adopt(qintptr descriptor)
         AcceptedSocket::close(descriptor);
         return;
     }
-    m_peers.emplace(socket, Peer{PeerWatch(descriptor)});
+    Peer peer;
+    peer.watch = PeerWatch(descriptor);
+    peer.arrival = m_nextArrival++;
+    peer.quietUntil = QDeadlineTimer(m_limits.idleTime);
+    peer.firstBytesGrace = QDeadlineTimer(kFirstBytesGrace);
+    m_peers.emplace(socket, std::move(peer));
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
     connect(socket, &QTcpSocket::errorOccurred, this,
         [this, socket](QAbstractSocket::SocketError e) { onError(socket, e); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onDisconnected(socket); });
 }
 
+bool RelayServer::hasBytesWaiting(QTcpSocket *socket) const
+{
+    return socket->bytesAvailable() > 0 || isReady(socket);
+}
+
+bool RelayServer::canMakeWay(QTcpSocket *socket, const Peer &peer) const
+{
+    // A command that waits for its first turn, or whose frame may still wait for the line, stays:
+    // a burst's clients send and close, and each of their commands is to reach the line. Bytes
+    // that the system holds and Qt has not yet seen count: a connection taken from the backlog a
+    // moment ago has its command there.
+    if (!peer.frameOnLine.hasExpired())
+        return false;
+    if (peer.hadTurn)
+        return true;
+    return peer.firstBytesGrace.hasExpired() && !hasBytesWaiting(socket)
+        && AcceptedSocket::unreadBytes(socket->socketDescriptor()) == 0;
+}
+
+QTcpSocket *RelayServer::longestHeldThatCanMakeWay() const
+{
+    QTcpSocket *found = nullptr;
+    quint64 arrival = 0;
+    for (const auto &[socket, peer] : m_peers) {
+        if ((!found || peer.arrival < arrival) && canMakeWay(socket, peer)) {
+            found = socket;
+            arrival = peer.arrival;
+        }
+    }
+    return found;
+}
+
+void RelayServer::sweep()
+{
+    QList<QTcpSocket *> idle;
+    for (const auto &[socket, peer] : m_peers) {
+        if (!peer.closed && peer.quietUntil.hasExpired() && peer.frameOnLine.hasExpired() && !hasBytesWaiting(socket))
+            idle.append(socket);
+    }
+    for (QTcpSocket *socket : std::as_const(idle)) {
+        socket->disconnect(this);
+        socket->abort();
+        forget(socket);
+    }
+    // A frame that left the line may let its connection make way for a newcomer.
+    updateAccepting();
+    scheduleSweep();
+}
+
+void RelayServer::scheduleSweep()
+{
+    if (!m_acceptNotifier) {
+        m_sweepTimer->stop();
+        return;
+    }
+    std::optional<std::chrono::milliseconds> next;
+    const auto consider = [&next](const QDeadlineTimer &deadline) {
+        if (deadline.isForever())
+            return;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+        if (!next || left < *next)
+            next = left;
+    };
+    for (const auto &[socket, peer] : m_peers) {
+        if (!peer.frameOnLine.hasExpired())
+            consider(peer.frameOnLine);
+        else if (!peer.closed && !hasBytesWaiting(socket))
+            consider(peer.quietUntil);
+        // The end of its grace may let a silent newcomer make way.
+        if (!peer.hadTurn && !peer.firstBytesGrace.hasExpired())
+            consider(peer.firstBytesGrace);
+    }
+    if (next)
+        m_sweepTimer->start(*next);
+    else
+        m_sweepTimer->stop();
+}
+
 void RelayServer::updateAccepting()
 {
     if (!m_acceptNotifier)
         return;
-    // Past the bound, or while a failure's pause runs, newcomers wait in the kernel's backlog.
-    m_acceptNotifier->setEnabled(m_peers.size() < static_cast<size_t>(kMaxConnections) && !m_acceptRetry->isActive());
+    // Past the bound with no connection that can make way, or while a failure's pause runs,
+    // newcomers wait in the kernel's backlog.
+    const bool room = m_peers.size() < static_cast<size_t>(m_limits.maxConnections) || longestHeldThatCanMakeWay();
+    m_acceptNotifier->setEnabled(room && !m_acceptRetry->isActive());
 }
 
 void RelayServer::onReadyRead(QTcpSocket *socket)
@@ -220,6 +412,12 @@ void RelayServer::drain()
                 return;
             if (!socket || !m_peers.contains(socket))
                 continue;
+            // The link's queue, this frame included, is as long as the frame may wait for the line.
+            Peer &peer = m_peers.at(socket);
+            peer.hadTurn = true;
+            const std::chrono::microseconds queued = m_queuedLineTime();
+            peer.frameOnLine = after(queued);
+            peer.quietUntil = after(queued, m_limits.idleTime);
         }
         if (socket->bytesAvailable() > 0) {
             // The receiver left bytes behind; they wait their turn behind the others.
@@ -228,6 +426,8 @@ void RelayServer::drain()
             discard(socket);
         }
     }
+    updateAccepting();
+    scheduleSweep();
 }
 
 void RelayServer::discard(QTcpSocket *socket)
@@ -252,4 +452,9 @@ void RelayServer::forget(QTcpSocket *socket)
 void RelayServer::report(const QString &text)
 {
     QMetaObject::invokeMethod(this, [this, text] { emit clientError(text); }, Qt::QueuedConnection);
+}
+
+void RelayServer::tell(const QString &text)
+{
+    QMetaObject::invokeMethod(this, [this, text] { emit notice(text); }, Qt::QueuedConnection);
 }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "acceptedsocket.h"
+#include "peerallowlist.h"
 #include "peerwatch.h"
 #include "relayapi.h"
 
+#include <QDeadlineTimer>
+#include <QHostAddress>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -27,13 +32,26 @@ class QTimer;
 // that, connections with bytes waiting are left unread, Qt's read buffer (kReadBufferSize per
 // connection) fills, Qt stops reading from the kernel, and TCP holds the senders back. Ready
 // connections take turns, one read of at most kMaxFrame bytes each, so a client's command waits for
-// at most one frame of each other connection, however much they send. Nothing is dropped, joined
-// or reordered within a connection.
+// at most one frame of each other connection, however much they send. Nothing is joined or
+// reordered within a connection, and nothing is dropped but the unread bytes of a connection that
+// makes way (below).
 //
 // Senders can also outrun it with connections: at most kMaxConnections are held at once. Past that
-// the server stops accepting, so the kernel's backlog fills and TCP makes further senders wait;
-// accepting resumes as soon as a held connection goes. A failing accept (the process out of
+// a newcomer is taken only in place of the connection held longest that can make way: one whose
+// command neither waits for its first turn nor, once read, for the line (so a burst of clients
+// that each send and close loses nothing), and that is not brand new; its unread bytes are
+// dropped. While none can, the server stops accepting, the kernel's backlog (kBacklog, room for a
+// burst) fills and TCP makes further senders wait. A failing accept (the process out of
 // descriptors, say) is reported once and tried again after a growing pause, never at once.
+//
+// Idle peers never shut the relay: a connection that has sent nothing within kIdleTime of being
+// taken, or within kIdleTime after its last frame left the line, is closed; and TCP keep-alive
+// (kKeepAlive) ends connections whose peer vanished without a word. Whether a frame has left the
+// line is told by what the link's queue cost when the frame joined it: the line takes at most that
+// long to get to its end.
+//
+// Only allowed peers are served (PeerAllowList over Access::allow): others are closed unread as
+// soon as they are taken, and each refused address is told once through notice(), never a box.
 //
 // The server knows the link only by what its queue costs (`queuedLineTime`), and is told through
 // linkQueueShrunk() when the queue shrinks: it lives in a module of its own, which must not carry a
@@ -46,11 +64,34 @@ public:
     // at most kAcceptRetryLongest: soon back once the shortage is over, never busy while it lasts.
     static constexpr std::chrono::milliseconds kAcceptRetryFirst{100};
     static constexpr std::chrono::milliseconds kAcceptRetryLongest{1600};
+    // A connection quiet this long is closed: long enough for any client to send its command once
+    // connected, short enough that idle peers free their slots before a person gives up on a key.
+    static constexpr std::chrono::milliseconds kIdleTime{3000};
+    // A peer gone without a word is found within a minute and a half (60 s + 3 x 10 s).
+    static constexpr AcceptedSocket::KeepAlive kKeepAlive{std::chrono::seconds(60), std::chrono::seconds(10), 3};
+    // A connection taken a moment ago may not have its command yet (a client sends once its
+    // connection stands, a round trip later), so one that has sent nothing makes way only after
+    // this; idle peers still free their slots for a newcomer within it.
+    static constexpr std::chrono::milliseconds kFirstBytesGrace{500};
+    // Refused addresses told one by one; past this many in one run of the server, the rest go
+    // unsaid, so that a scan of the network costs neither memory nor a flood of notices.
+    static constexpr int kRefusalsTold = 16;
 
-    RelayServer(quint16 port, std::function<std::chrono::microseconds()> queuedLineTime, QObject *parent = nullptr);
+    // The bounds and times of the server, which tests make small to stay short.
+    struct Limits
+    {
+        int maxConnections = kMaxConnections;
+        std::chrono::milliseconds idleTime = kIdleTime;
+    };
+
+    RelayServer(quint16 port, std::function<std::chrono::microseconds()> queuedLineTime, Access access = {},
+        QObject *parent = nullptr);
     ~RelayServer() override;
 
     quint16 port() const { return m_port; }
+    // Takes effect for connections taken from now on, and for the bound at once.
+    void setLimits(const Limits &limits);
+    Limits limits() const { return m_limits; }
 
     bool open() override;
     void close() override;
@@ -69,16 +110,35 @@ signals:
     // A failure on a connection or on the listening socket, worded for the user. Delivered from the
     // event loop, never from inside a socket notification, so a receiver may open a modal box.
     void clientError(const QString &text);
+    // News for the user that needs no answer: a refused peer (once per address), a setting that is
+    // ignored (once per server). Delivered from the event loop; not for a box.
+    void notice(const QString &text);
 
 private:
     struct Peer
     {
         PeerWatch watch;
+        // The order connections were taken in: the lowest has been held longest.
+        quint64 arrival = 0;
         bool closed = false; // the peer has gone; discard once its last bytes are read
+        bool hadTurn = false; // a read of it has gone to the link
+        // Until this passes, a connection that has sent nothing yet keeps its place.
+        QDeadlineTimer firstBytesGrace;
+        // Until this passes, its last frame may still wait for the line.
+        QDeadlineTimer frameOnLine{0};
+        // Closed as idle when this passes with nothing more sent.
+        QDeadlineTimer quietUntil;
     };
 
     void acceptPending();
+    bool isAllowed(const QHostAddress &peer);
+    void refuse(const AcceptedSocket::Result &taken);
     void adopt(qintptr descriptor);
+    bool hasBytesWaiting(QTcpSocket *socket) const;
+    bool canMakeWay(QTcpSocket *socket, const Peer &peer) const;
+    QTcpSocket *longestHeldThatCanMakeWay() const;
+    void sweep();
+    void scheduleSweep();
     void updateAccepting();
     void onReadyRead(QTcpSocket *socket);
     void onError(QTcpSocket *socket, int error);
@@ -91,9 +151,24 @@ private:
     void discard(QTcpSocket *socket);
     void forget(QTcpSocket *socket);
     void report(const QString &text);
+    void tell(const QString &text);
 
     quint16 m_port;
     std::function<std::chrono::microseconds()> m_queuedLineTime;
+    Limits m_limits;
+    QHostAddress m_bindAddress{QHostAddress::Any};
+    PeerAllowList m_allowList;
+    // What the settings said that could not be used, told at the first open.
+    QStringList m_settingNotices;
+    // The machine's own networks, for the default allow-list; looked up again when a peer would be
+    // refused and the last look is older than a few seconds (an address may have come since).
+    QList<PeerAllowList::Network> m_ownNetworks;
+    QDeadlineTimer m_ownNetworksFresh{0};
+    QSet<QHostAddress> m_refusalsTold;
+    int m_refusalsTotal = 0;
+    quint64 m_nextArrival = 0;
+    // Runs until the next idle connection is due to close, or the next held frame has left the line.
+    QTimer *m_sweepTimer = nullptr;
     QTcpServer *m_server = nullptr;
     // Watches the listening socket while the server listens; enabled while it takes connections.
     QSocketNotifier *m_acceptNotifier = nullptr;

@@ -19,6 +19,8 @@ const QString kTimerColor = QStringLiteral("P4Color");
 const QString kServerAddress = QStringLiteral("IP");
 const QString kStayOnTop = QStringLiteral("ChB1");
 const QString kShowState = QStringLiteral("ShowState");
+const QString kRelayAllow = QStringLiteral("RelayAllow");
+const QString kRelayBind = QStringLiteral("RelayBind");
 
 QString flag(bool value)
 {
@@ -44,6 +46,8 @@ Settings Settings::read(const ProfileFile &file)
     r.stayOnTop = file.readBool(s, kStayOnTop, d.stayOnTop);
     if (file.hasKey(s, kShowState))
         r.showState = file.readBool(s, kShowState, false);
+    r.relayAllow = file.readString(s, kRelayAllow, QString());
+    r.relayBind = file.readString(s, kRelayBind, QString());
     return r;
 }
 

@@ -9,6 +9,8 @@ struct SettingsLocation;
 
 // The settings that Tv.ini carries from one run to the next, in section "RC": the ten of every copy
 // of the program, and the "Show TV state" tick, which older copies do not know and leave alone.
+// Two more keys are the user's to write, never the program's: who may use the relay server and
+// where it listens. A save keeps them as they are, as it keeps every line it does not own.
 //
 // The key names are those of the file (older copies of the program wrote the same file), so they
 // say little: the members here say what each value is.
@@ -30,6 +32,12 @@ struct Settings
     // "ShowState": the "Show TV state" tick. None: the file has no such key and nobody ticked the
     // box, so none is written: a file stays as older copies wrote it until the tick is used.
     std::optional<bool> showState;
+    // "RelayAllow": the addresses and CIDR ranges allowed to use the relay server, comma-separated,
+    // or "*" for any (read by PeerAllowList); empty or missing: the household defaults. Read only.
+    QString relayAllow;
+    // "RelayBind": the one local address the relay server listens on; empty or missing: every
+    // interface. Read only.
+    QString relayBind;
 
     // Each key as the file holds it, the default where it is missing or cannot be read.
     static Settings read(const ProfileFile &file);

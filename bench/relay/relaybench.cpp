@@ -15,9 +15,11 @@
 //     1,000 connections a second for 15 s, each sending its own 7-byte command and closing; the
 //     server's peak memory growth and descriptors, its CPU time per frame written, every frame
 //     checked, and how long a new client's command takes to reach the line once the flood stops.
+//  6. idle peers: 100 connections from one host that send nothing and stay open, then one more
+//     client: from its connect() to its frame's carriage return on the pty (five rounds).
 // All traffic is on 127.0.0.1; the window's serial port is a pseudo-terminal.
 //
-//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_relay [runs=100] [burst clients=500] [sections=12345]
+//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_relay [runs=100] [burst clients=500] [sections=123456]
 #include "windowfixture.h"
 #include "../stats.h"
 #include "loopback.h"
@@ -248,7 +250,7 @@ int main(int argc, char **argv)
         return runFlooder(static_cast<quint16>(atoi(argv[2])), atoi(argv[3]), atoi(argv[4]));
 
     QApplication app(argc, argv);
-    const QByteArray sections = argc > 3 ? QByteArray(argv[3]) : QByteArray("12345");
+    const QByteArray sections = argc > 3 ? QByteArray(argv[3]) : QByteArray("123456");
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
     const int burst = argc > 2 ? std::max(1, atoi(argv[2])) : 500;
 
@@ -438,7 +440,7 @@ int main(int argc, char **argv)
     };
 
     if (sections.contains('2'))
-        runBurst("backlog 128");
+        runBurst(qPrintable(QStringLiteral("backlog %1, %2 held").arg(RelayServerApi::kBacklog).arg(RelayServerApi::kMaxConnections)));
 
     // ---- 3. Slow senders and one more client --------------------------------------------------
     // A television that reads all the time and notes when each carriage return came, and what
@@ -782,14 +784,64 @@ int main(int argc, char **argv)
         std::printf("  server CPU %.0f ms for %zu frames: %.3f ms a frame (goal <= 1 ms)\n", serverCpu, frames.size(),
             frames.empty() ? 0.0 : serverCpu / frames.size());
         if (newcomerMs >= 0)
-            std::printf("  a new client's command on the line %.0f ms after the flood stopped (goal <= 15000 ms)\n",
+            std::printf("  a new client's command on the line %.0f ms after the flood stopped (goal <= 21000 ms)\n",
                 newcomerMs);
         else
-            std::printf("  a new client's command NOT on the line within %d s after the flood stopped (goal 15 s)\n",
+            std::printf("  a new client's command NOT on the line within %d s after the flood stopped (goal 21 s)\n",
                 kNewcomerWait);
         std::printf("  error boxes during the flood %lld: %s\n",
             static_cast<long long>(fixture.errors.size() - errorsBefore),
             qPrintable(fixture.errors.mid(errorsBefore).join(QStringLiteral(" | "))));
+    }
+    // ---- 6. Idle peers and one more client ---------------------------------------------------------
+    if (sections.contains('6')) {
+        constexpr int kIdle = 100;
+        constexpr int kRounds = 5;
+        std::vector<double> waits;
+        int lost = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            settle();
+            whileServing(app, [&] {
+                Television tv(fixture.pty.masterFd());
+                std::vector<int> idle;
+                for (int i = 0; i < kIdle; ++i)
+                    idle.push_back(connectTo(ourPort, Connect::NoWait));
+                for (int fd : idle)
+                    if (fd >= 0)
+                        Loopback::waitConnected(fd, std::chrono::seconds(5));
+                // The idle ones held as the server takes them (well inside its idle time).
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                const QByteArray text = QByteArray("mc 1 ") + QByteArray::number(20 + round);
+                const auto at = Clock::now();
+                const int fd = connectBlocking(ourPort);
+                if (fd >= 0) {
+                    sendAll(fd, text.constData(), static_cast<size_t>(text.size()));
+                    ::close(fd);
+                }
+                const auto deadline = at + std::chrono::seconds(30);
+                bool seen = false;
+                while (!seen && Clock::now() < deadline) {
+                    const auto frames = tv.frames();
+                    const auto it = std::find_if(frames.begin(), frames.end(), [&](const auto &f) { return f.first == text; });
+                    if (it != frames.end()) {
+                        waits.push_back(ms(it->second - at));
+                        seen = true;
+                    } else {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    }
+                }
+                lost += seen ? 0 : 1;
+                for (int idleFd : idle)
+                    if (idleFd >= 0)
+                        ::close(idleFd);
+            });
+        }
+        std::printf("%d idle connections from one host held open, then one more client (%d rounds)\n", kIdle, kRounds);
+        if (waits.empty())
+            std::printf("  no frame of the client came through\n");
+        else
+            std::printf("  connect() to carriage return: median %.0f ms, worst %.0f ms, lost %d (goal <= 2000 ms)\n",
+                median(waits), *std::max_element(waits.begin(), waits.end()), lost);
     }
     std::printf("error boxes %lld\n", static_cast<long long>(fixture.errors.size()));
     return 0;

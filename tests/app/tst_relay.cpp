@@ -23,6 +23,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -136,6 +137,7 @@ private slots:
     void floodIsHeldBackAndArrivesWhole();
     // Failures.
     void portTakenGivesBindError();
+    void peerOutsideTheSettingsListIsRefusedWithoutABox();
     void refusedConnectionGivesAsynchronousError();
     void resetBurstShowsOneBoxAtATime();
     void framesGoOnWhileAnErrorBoxIsOpen();
@@ -632,6 +634,37 @@ void TestRelay::portTakenGivesBindError()
     QVERIFY(!hostEdit(w)->isHidden());
     QVERIFY(portCombo(w)->isHidden());
     QVERIFY(!relayServer(w)->isListening());
+}
+
+// Tv.ini's RelayAllow reaches the server: a list that leaves loopback out refuses the local peer,
+// says so once on the panel's signal, and opens no box.
+void TestRelay::peerOutsideTheSettingsListIsRefusedWithoutABox()
+{
+    const quint16 port = freePort();
+    WindowFixture f("[RC]\r\nRelayAllow=192.0.2.0/24\r\n", port);
+    MainWindow &w = f.create();
+    QSignalSpy notices(networkPanel(w), &NetworkPanel::relayNotice);
+    tickNetwork(w);
+    serverRadio(w)->click();
+    QVERIFY(listening(port));
+    Line line(f);
+    QList<int> fds;
+    for (int i = 0; i < 3; ++i) {
+        const int fd = connectTo(port);
+        QVERIFY(fd >= 0);
+        sendAll(fd, "mc 1 02"); // may fail once the server has closed
+        fds.append(fd);
+    }
+    for (int fd : fds)
+        QTRY_VERIFY(closedByServer(fd));
+    QTRY_COMPARE(notices.size(), 1);
+    QVERIFY(notices.first().first().toString().contains(QStringLiteral("127.0.0.1")));
+    QTest::qWait(100);
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(line(), QByteArray());
+    QVERIFY(f.errors.isEmpty());
+    for (int fd : fds)
+        orderlyClose(fd);
 }
 
 void TestRelay::refusedConnectionGivesAsynchronousError()

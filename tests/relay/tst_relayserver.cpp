@@ -60,6 +60,13 @@ public:
         m_writer.start();
     }
     bool isIdle() const { return queue.empty(); }
+    // A line that takes nothing until resumed: frames stay queued, as on a set that is slow.
+    void pause() { m_paused = true; }
+    void resume()
+    {
+        m_paused = false;
+        m_writer.start();
+    }
 
     QByteArray line;
     QList<QByteArray> frames;
@@ -70,6 +77,10 @@ public:
 private:
     void writeOne()
     {
+        if (m_paused) {
+            m_writer.stop();
+            return;
+        }
         if (queue.empty()) {
             m_writer.stop();
             return;
@@ -86,15 +97,26 @@ private:
 
     RelayServer &m_server;
     QTimer m_writer;
+    bool m_paused = false;
 };
+
+// The bounds of the program, but idle connections kept far longer than any test runs: tests of
+// other rules must not see their quiet connections closed under them.
+RelayServer::Limits noIdleClosing()
+{
+    RelayServer::Limits limits;
+    limits.idleTime = std::chrono::minutes(10);
+    return limits;
+}
 
 // A server as the window wires it: each read is handed to the line as one frame.
 struct Rig
 {
-    Rig()
-        : server(freePort(), [this] { return link.queuedLineTime; })
+    explicit Rig(RelayServer::Limits limits = noIdleClosing(), RelayServer::Access access = {})
+        : server(freePort(), [this] { return link.queuedLineTime; }, access)
         , link(server)
     {
+        server.setLimits(limits);
         QObject::connect(
             &heldWatch, &QTimer::timeout, &server, [this] { maxHeld = std::max(maxHeld, server.connectionCount()); });
         heldWatch.start(1);
@@ -106,6 +128,7 @@ struct Rig
             heldBack = heldBack || server.isHoldingBack();
         });
         QObject::connect(&server, &RelayServer::clientError, &server, [this](const QString &text) { errors.append(text); });
+        QObject::connect(&server, &RelayServer::notice, &server, [this](const QString &text) { notices.append(text); });
     }
 
     RelayServer server;
@@ -113,6 +136,7 @@ struct Rig
     QByteArray &line = link.line;
     QList<QByteArray> &frames = link.frames;
     QStringList errors;
+    QStringList notices;
     QTimer heldWatch;
     int maxHeld = 0;
     qint64 maxWaiting = 0;
@@ -144,6 +168,14 @@ private slots:
     void readMayEndTheServer();
     void openTwiceKeepsConnections();
     void portTakenGivesBindError();
+    void idleConnectionsAreClosed();
+    void newClientIsServedPastHundredIdleConnections();
+    void keepAliveIsSetOnAcceptedConnections();
+    void refusedPeerIsClosedUnreadAndToldOnce();
+    void unusableSettingsAreToldAndServeThisComputerAlone_data();
+    void unusableSettingsAreToldAndServeThisComputerAlone();
+    void bindAddressThatIsNotLocalGivesBindError();
+    void floodWithSmallBoundsStaysBoundedAndServesTheNext();
 };
 
 void TestRelayServer::initTestCase()
@@ -313,14 +345,19 @@ bool eachTextOnce(QList<QByteArray> frames, int clients)
 
 } // namespace
 
-// Past its bound the server takes no more connections: the others wait, connected, in the kernel's
-// backlog, their bytes unread, until a held connection goes.
+// Past its bound the server takes a newcomer only in place of a connection that can make way, and
+// a connection whose command still waits for its turn never can: the others wait, connected, in the
+// kernel's backlog, their bytes unread, until a held connection goes.
 void TestRelayServer::connectionsPastTheBoundWaitUntilOneGoes()
 {
     Rig rig;
     QVERIFY(rig.server.open());
     constexpr int kHeld = RelayServer::kMaxConnections;
     constexpr int kClients = kHeld + RelayServer::kBacklog / 2;
+    // The line takes nothing yet and its queue is past the bound: no connection gets its turn.
+    rig.link.pause();
+    const QByteArray filler(RelayServer::kMaxFrame, 'q');
+    rig.link.send(filler);
     QList<int> fds;
     for (int i = 0; i < kClients; ++i)
         fds.append(connectTo(rig.server.port(), Connect::NoWait));
@@ -328,15 +365,18 @@ void TestRelayServer::connectionsPastTheBoundWaitUntilOneGoes()
         QVERIFY(Loopback::waitConnected(fd, std::chrono::seconds(5)));
     for (int i = 0; i < kClients; ++i)
         QVERIFY(sendAll(fds[i], clientText(i)));
-    QVERIFY(waitFor([&] { return rig.frames.size() >= kHeld; }, 20000));
-    // A moment for a server that takes more than it should to show it.
+    QVERIFY(waitFor([&] { return rig.server.connectionCount() >= kHeld; }, 20000));
+    // A moment for a server that takes more than it should, or pushes a waiting command out, to
+    // show it.
     QTest::qWait(200);
     QCOMPARE(rig.server.connectionCount(), kHeld);
-    QCOMPARE(rig.frames.size(), kHeld);
+    QVERIFY(rig.frames.isEmpty());
 
+    rig.link.resume();
     for (int fd : fds)
         orderlyClose(fd);
-    QVERIFY(waitFor([&] { return rig.frames.size() >= kClients && rig.server.connectionCount() == 0; }, 20000));
+    QVERIFY(waitFor([&] { return rig.frames.size() >= kClients + 1 && rig.server.connectionCount() == 0; }, 20000));
+    QCOMPARE(rig.frames.takeFirst(), filler);
     QVERIFY(eachTextOnce(rig.frames, kClients));
     QCOMPARE(rig.maxHeld, kHeld);
     QVERIFY(rig.errors.isEmpty());
@@ -626,6 +666,249 @@ void TestRelayServer::portTakenGivesBindError()
     holder.close();
     QVERIFY(rig.server.open());
     QVERIFY(rig.server.errorText().isEmpty());
+}
+
+// A connection that sends nothing after being taken, or nothing after its last frame, is closed; one
+// that keeps sending is not.
+void TestRelayServer::idleConnectionsAreClosed()
+{
+    RelayServer::Limits limits;
+    limits.idleTime = std::chrono::milliseconds(1000);
+    Rig rig(limits);
+    QVERIFY(rig.server.open());
+    const int silent = connectTo(rig.server.port());
+    const int once = connectTo(rig.server.port());
+    const int busy = connectTo(rig.server.port());
+    QTRY_COMPARE(rig.server.connectionCount(), 3);
+    QVERIFY(sendAll(once, "mc 1 02"));
+    QTRY_VERIFY(rig.frames.contains("mc 1 02"));
+    // A byte every tenth of the idle time keeps a connection.
+    for (int i = 0; i < 20; ++i) {
+        QVERIFY(sendAll(busy, "b"));
+        QTest::qWait(100);
+        if (closedByServer(silent) && closedByServer(once))
+            break;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(closedByServer(silent), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(closedByServer(once), 10000);
+    QVERIFY(!closedByServer(busy));
+    QCOMPARE(rig.server.connectionCount(), 1);
+    // Once it stops, it goes too.
+    QTRY_VERIFY_WITH_TIMEOUT(closedByServer(busy), 10000);
+    QTRY_COMPARE(rig.server.connectionCount(), 0);
+    for (int fd : {silent, once, busy})
+        orderlyClose(fd);
+    QCOMPARE(rig.frames.count("mc 1 02"), 1);
+    QVERIFY(rig.errors.isEmpty());
+}
+
+// A hundred idle connections from one host: the server holds its bound of them, and a new client is
+// taken in place of the one held longest, so its command goes out. Idle closing is off here: only
+// making way lets the newcomer in.
+void TestRelayServer::newClientIsServedPastHundredIdleConnections()
+{
+    Rig rig;
+    QVERIFY(rig.server.open());
+    constexpr int kIdle = 100;
+    QList<int> idle;
+    for (int i = 0; i < kIdle; ++i)
+        idle.append(connectTo(rig.server.port(), Connect::NoWait));
+    for (int fd : idle)
+        QVERIFY(Loopback::waitConnected(fd, std::chrono::seconds(10)));
+    QVERIFY(waitFor([&] { return rig.server.connectionCount() == RelayServer::kMaxConnections; }, 20000));
+
+    const int client = connectTo(rig.server.port(), Connect::NoWait);
+    QVERIFY(Loopback::waitConnected(client, std::chrono::seconds(10)));
+    QVERIFY(sendAll(client, "mc 1 41"));
+    orderlyClose(client);
+    QVERIFY(waitFor([&] { return rig.frames.contains("mc 1 41"); }, 30000));
+    QCOMPARE(rig.frames, QList<QByteArray>{"mc 1 41"});
+    QVERIFY2(rig.maxHeld <= RelayServer::kMaxConnections, QByteArray::number(rig.maxHeld));
+    // Those that made way were the ones held longest: the first taken.
+    QTRY_VERIFY(closedByServer(idle.first()));
+    for (int fd : idle)
+        orderlyClose(fd);
+    QTRY_COMPARE(rig.server.connectionCount(), 0);
+    QVERIFY(rig.errors.isEmpty());
+}
+
+void TestRelayServer::keepAliveIsSetOnAcceptedConnections()
+{
+    Rig rig;
+    QList<std::optional<AcceptedSocket::KeepAlive>> seen;
+    QList<bool> on;
+    QObject::connect(&rig.server, &RelayServer::clientRead, &rig.server, [&](QTcpSocket *connection) {
+        on.append(AcceptedSocket::keepAliveIsOn(connection->socketDescriptor()));
+        seen.append(AcceptedSocket::keepAliveOf(connection->socketDescriptor()));
+    });
+    QVERIFY(rig.server.open());
+    for (int i = 0; i < 2; ++i) {
+        const int fd = connectTo(rig.server.port());
+        QVERIFY(sendAll(fd, clientText(i)));
+        orderlyClose(fd);
+    }
+    QTRY_COMPARE(seen.size(), 2);
+    QCOMPARE(on, QList<bool>({true, true}));
+    for (const std::optional<AcceptedSocket::KeepAlive> &keepAlive : std::as_const(seen)) {
+        if (!keepAlive) {
+            // A system without the options to read them: only that keep-alive is on can be seen.
+            qInfo("this system does not tell a connection's keep-alive times");
+            continue;
+        }
+        QCOMPARE(keepAlive->idle, std::chrono::seconds(60));
+        QCOMPARE(keepAlive->interval, std::chrono::seconds(10));
+        QCOMPARE(keepAlive->probes, 3);
+    }
+}
+
+// A list that leaves loopback out: the loopback peer is closed before anything it sent is read,
+// and the refusal is told once, however often the peer comes back.
+void TestRelayServer::refusedPeerIsClosedUnreadAndToldOnce()
+{
+    RelayServer::Access access;
+    access.allow = QStringLiteral("192.0.2.0/24, 2001:db8::/32");
+    Rig rig(noIdleClosing(), access);
+    QVERIFY(rig.server.open());
+    QList<int> fds;
+    for (int i = 0; i < 3; ++i) {
+        const int fd = connectTo(rig.server.port());
+        QVERIFY(fd >= 0);
+        sendAll(fd, "mc 1 02"); // may fail once the server has closed
+        fds.append(fd);
+    }
+    for (int fd : fds)
+        QTRY_VERIFY(closedByServer(fd));
+    QTest::qWait(100);
+    QCOMPARE(rig.server.connectionCount(), 0);
+    QVERIFY(rig.frames.isEmpty());
+    QCOMPARE(rig.notices,
+        QStringList{
+            QStringLiteral("The relay refused a connection from 127.0.0.1: the address is not allowed (RelayAllow).")});
+    QVERIFY(rig.errors.isEmpty());
+    for (int fd : fds)
+        orderlyClose(fd);
+
+    // Stopped and started again, the server tells it again.
+    rig.server.close();
+    QVERIFY(rig.server.open());
+    const int again = connectTo(rig.server.port());
+    QTRY_VERIFY(closedByServer(again));
+    orderlyClose(again);
+    QTRY_COMPARE(rig.notices.size(), 2);
+}
+
+void TestRelayServer::unusableSettingsAreToldAndServeThisComputerAlone_data()
+{
+    QTest::addColumn<QString>("allow");
+    QTest::addColumn<QString>("bind");
+    QTest::addColumn<QStringList>("notices");
+    QTest::newRow("every allowed entry bad")
+        << "tv-pc, 10.0.0.300" << QString()
+        << QStringList{QStringLiteral("RelayAllow: \"tv-pc\" is neither an address nor a range; it is ignored."),
+               QStringLiteral("RelayAllow: \"10.0.0.300\" is neither an address nor a range; it is ignored."),
+               QStringLiteral("RelayAllow: no entry can be used; only this computer may use the relay.")};
+    QTest::newRow("one bad entry beside loopback")
+        << "10.0.0.0/33, 127.0.0.1" << QString()
+        << QStringList{QStringLiteral("RelayAllow: \"10.0.0.0/33\" is neither an address nor a range; it is ignored.")};
+    QTest::newRow("bind address unreadable")
+        << QString() << "localhost"
+        << QStringList{QStringLiteral("RelayBind: \"localhost\" is not an address; the relay listens on this computer only.")};
+    QTest::newRow("bind to loopback") << QString() << "127.0.0.1" << QStringList();
+}
+
+void TestRelayServer::unusableSettingsAreToldAndServeThisComputerAlone()
+{
+    QFETCH(QString, allow);
+    QFETCH(QString, bind);
+    QFETCH(QStringList, notices);
+    Rig rig(noIdleClosing(), {allow, bind});
+    QVERIFY(rig.server.open());
+    QTRY_COMPARE(rig.notices, notices);
+    const int fd = connectTo(rig.server.port());
+    QVERIFY(sendAll(fd, "mc 1 02"));
+    orderlyClose(fd);
+    QTRY_COMPARE(rig.frames, QList<QByteArray>{"mc 1 02"});
+    // Said once for the server, not at every start.
+    rig.server.close();
+    QVERIFY(rig.server.open());
+    QTest::qWait(50);
+    QCOMPARE(rig.notices, notices);
+}
+
+void TestRelayServer::bindAddressThatIsNotLocalGivesBindError()
+{
+    // An address from the documentation range, which no interface of a test machine has.
+    Rig rig(noIdleClosing(), {QString(), QStringLiteral("192.0.2.1")});
+    QVERIFY(!rig.server.open());
+    QVERIFY(!rig.server.isListening());
+    QCOMPARE(rig.server.errorText(), QStringLiteral("Windows socket error: %1 (10049), on API 'bind'")
+                                         .arg(TestPlatform::socketErrorWords(10049)));
+}
+
+// Seconds of connections as fast as they come, of every kind (silent, sending and closing, sending a
+// byte and staying, resetting), against a server whose bounds are made small: it holds no more than
+// its bound, closes what it should, and the next client after the flood is served.
+void TestRelayServer::floodWithSmallBoundsStaysBoundedAndServesTheNext()
+{
+    RelayServer::Limits limits;
+    limits.maxConnections = 4;
+    limits.idleTime = std::chrono::milliseconds(200);
+    Rig rig(limits);
+    QVERIFY(rig.server.open());
+    std::atomic<int> attempts{0};
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        std::deque<int> open;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+            const int fd = connectTo(rig.server.port(), Connect::NoWait);
+            ++attempts;
+            if (fd < 0)
+                continue;
+            if (!Loopback::waitConnected(fd, std::chrono::milliseconds(50))) {
+                orderlyClose(fd);
+                continue;
+            }
+            switch (i % 4) {
+            case 0: // silent, kept
+                open.push_back(fd);
+                break;
+            case 1: // a command, closed
+                sendAll(fd, "f" + QByteArray::number(i));
+                orderlyClose(fd);
+                break;
+            case 2: // a byte, kept
+                sendAll(fd, "s");
+                open.push_back(fd);
+                break;
+            default: // reset at once
+                resetClose(fd);
+                break;
+            }
+            // The flooder's own descriptors stay few: its oldest kept connections go.
+            while (open.size() > 200) {
+                orderlyClose(open.front());
+                open.pop_front();
+            }
+        }
+        for (int fd : open)
+            orderlyClose(fd);
+        flooding = false;
+    });
+    QVERIFY(waitFor([&] { return !flooding; }, 60000));
+    flood.join();
+    QVERIFY(attempts > 100);
+
+    const int client = connectTo(rig.server.port(), Connect::NoWait);
+    QVERIFY(Loopback::waitConnected(client, std::chrono::seconds(30)));
+    QVERIFY(sendAll(client, "mc 1 41"));
+    orderlyClose(client);
+    QVERIFY(waitFor([&] { return rig.frames.contains("mc 1 41"); }, 30000));
+    QVERIFY(waitFor([&] { return rig.server.connectionCount() == 0 && rig.link.isIdle(); }, 30000));
+    QVERIFY2(rig.maxHeld <= limits.maxConnections, QByteArray::number(rig.maxHeld));
+    // Every frame is one read of one connection: the flood's commands whole, or its lone bytes.
+    for (const QByteArray &frame : std::as_const(rig.frames))
+        QVERIFY2(frame == "mc 1 41" || frame == "s" || (frame.startsWith('f') && frame.size() > 1), frame.constData());
 }
 
 QTEST_GUILESS_MAIN(TestRelayServer)

@@ -206,6 +206,32 @@ private slots:
                  QStringList{QStringLiteral("Tv.ini")});
     }
 
+    // The relay's two keys are the user's: read as written, never added to a file, and kept by a
+    // save as they are.
+    void relayKeysAreReadAndNeverWritten()
+    {
+        ProfileFile file(path());
+        QVERIFY(Settings().write(file));
+        QVERIFY(!contents().contains("Relay"));
+        QCOMPARE(Settings::read(file).relayAllow, QString());
+        QCOMPARE(Settings::read(file).relayBind, QString());
+
+        const QByteArray keys("RelayAllow=192.168.1.0/24, fd00::/8, bogus\r\nRelayBind=192.168.1.5\r\n");
+        {
+            QFile f(path());
+            QVERIFY(f.open(QIODevice::Append));
+            f.write(keys);
+        }
+        const Settings s = Settings::read(file);
+        QCOMPARE(s.relayAllow, QStringLiteral("192.168.1.0/24, fd00::/8, bogus"));
+        QCOMPARE(s.relayBind, QStringLiteral("192.168.1.5"));
+        Settings changed = s;
+        changed.left = 12;
+        QVERIFY(changed.write(file));
+        QVERIFY(contents().contains(keys));
+        QCOMPARE(Settings::read(file).left, 12);
+    }
+
     void unwritableFileIsLeftAsItWas()
     {
         // A folder in the file's place can be written by nobody, root included.

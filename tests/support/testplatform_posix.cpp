@@ -233,6 +233,7 @@ QString socketErrorWords(int code)
     // must not come from the code under test.
     switch (code) {
     case 10048: return QStringLiteral("Address already in use");
+    case 10049: return QStringLiteral("Cannot assign requested address");
     case 10054: return QStringLiteral("Connection reset by peer");
     case 10060: return QStringLiteral("Connection timed out");
     case 10061: return QStringLiteral("Connection refused");
