@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The zip as a user gets it, on a fresh Wine prefix:
 #   tests/wine/smoke-zip.sh <zip> <sdk> [<work dir>]
-# unpacks <zip> into an empty folder (no DLL search path, no plugin path: only what the zip holds),
+# checks the zip's file list (the programs, the licences, the README, no installer's mark) and that
+# no program file or DLL in it carries debug sections, then unpacks <zip> into an empty folder (no DLL search path, no plugin path: only what the zip holds),
 # starts lg-remote.exe on a private X server with COM1 mapped to a pty, takes a screenshot, clicks
 # volume up on the remote picture, closes the window, and checks the line and Tv.ini:
 #   "mc 1 02" CR from the click, "km 1 FF" CR "kl 1 FF" CR from the close, Tv.ini in CRLF beside
@@ -35,6 +36,23 @@ mkdir -p "$folder"
 (cd "$folder" && unzip -q "$zip")
 program_dir="$(dirname "$(find "$folder" -name lg-remote.exe | head -n1)")"
 [ -f "$program_dir/lg-remote.exe" ] || fail "no lg-remote.exe in the zip"
+
+# What the folder must carry besides the programs, and what only an installed copy has.
+for file in lg-remote-cli.exe lg-window.dll lg-relay.dll LICENSE.txt THIRD-PARTY-NOTICES.txt README.txt \
+            Qt6Core.dll platforms/qwindows.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+  [ -f "$program_dir/$file" ] || fail "the zip has no $file"
+done
+[ ! -e "$program_dir/installed" ] || fail "the zip carries the installer's mark: it would not be portable"
+for licence in "GNU LESSER GENERAL PUBLIC LICENSE" "Independent JPEG Group" "GCC RUNTIME LIBRARY EXCEPTION" \
+               "winpthreads" "qt6-base"; do
+  grep -q "$licence" "$program_dir/THIRD-PARTY-NOTICES.txt" || fail "THIRD-PARTY-NOTICES.txt does not name '$licence'"
+done
+while IFS= read -r -d '' binary; do
+  if x86_64-w64-mingw32-objdump -h "$binary" | grep -q ' \.debug_'; then
+    fail "${binary#"$program_dir"/} carries debug sections"
+  fi
+done < <(find "$program_dir" \( -name '*.exe' -o -name '*.dll' \) -print0)
+say "the zip: $(du -k "$zip" | cut -f1) KiB ($(du -sk "$program_dir" | cut -f1) KiB unpacked), licences and README in it, no debug sections"
 
 # COM1 is the program's default port; the broker hands out its first free pty, COM1, to this lease.
 line="$work/com1.bytes"
