@@ -76,6 +76,8 @@ set(CPACK_PACKAGE_VENDOR "LG remote")
 set(CPACK_SYSTEM_NAME win64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
+# The values below reach CPack as written: quotes and dollar signs of the installer's script too.
+set(CPACK_VERBATIM_VARIABLES ON)
 
 # The installer. Run by an administrator (it asks for elevation) it installs for every user under
 # Program Files with the Start menu entries of all users; run by a standard user, who cannot write
@@ -94,14 +96,14 @@ set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 # The Start menu entry: the window, with the icon of its program file.
 set(CPACK_PACKAGE_EXECUTABLES lg-remote "LG remote")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 # The mark that this copy was installed: the program then keeps its settings in the user's folder
 # (settings/settingslocation), never in Program Files. The uninstaller takes it away with the
 # program; each user's %LOCALAPPDATA%\lg-remote\Tv.ini stays theirs.
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS [=[
   FileOpen $0 "$INSTDIR\installed" w
-  FileWrite $0 "Put here by the LG remote installer: settings are kept in %LOCALAPPDATA%\lg-remote.$$
-"
+  FileWrite $0 "Put here by the LG remote installer: settings are kept in %LOCALAPPDATA%\lg-remote."
   FileClose $0]=])
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
   Delete "$INSTDIR\installed"]=])
