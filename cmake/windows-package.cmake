@@ -97,6 +97,9 @@ set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_PACKAGE_EXECUTABLES lg-remote "LG remote")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+# A 64-bit installer for a 64-bit program: registry and folders without the 32-bit redirection, and
+# it runs where only 64-bit programs can (a 64-bit-only Wine, as the tests use).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 # The mark that this copy was installed: the program then keeps its settings in the user's folder
 # (settings/settingslocation), never in Program Files. The uninstaller takes it away with the
