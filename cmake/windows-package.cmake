@@ -79,9 +79,10 @@ set(CPACK_STRIP_FILES ON)
 # The values below reach CPack as written: quotes and dollar signs of the installer's script too.
 set(CPACK_VERBATIM_VARIABLES ON)
 
-# The installer. Run by an administrator (it asks for elevation) it installs for every user under
-# Program Files with the Start menu entries of all users; run by a standard user, who cannot write
-# there, into that user's own folders. /S installs silently, /D=<folder> picks the folder.
+# The installer. It asks for elevation and installs for every user under Program Files, with the
+# Start menu entries of all users; where it runs without administrator rights all the same, it
+# installs for that user alone (CPack's installer then picks the user's Documents folder). /S
+# installs silently, /D=<folder> picks the folder.
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "LG remote")
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "LG remote")
 set(CPACK_NSIS_PACKAGE_NAME "LG remote")
