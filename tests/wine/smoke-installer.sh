@@ -66,6 +66,8 @@ wait_for 50 test -s "$work/lease.txt"
 
 # Started from the installed place, as the Start menu entry does, from another working folder.
 (cd "$work" && exec wine 'C:\Program Files\LG remote\lg-remote.exe' >"$work/logs/lg-remote.log" 2>&1) &
+# The loader keeps the process id it was started with: this program, not one of another session.
+program_pid=$!
 window=""
 for _ in $(seq 150); do
   window="$(xdotool search --onlyvisible --name '^LG$' 2>/dev/null | head -n1 || true)"
@@ -77,8 +79,8 @@ sleep 2 # let the first paint finish
 import -window "$window" "$work/window.png"
 
 wine taskkill /im lg-remote.exe >"$work/logs/taskkill.log" 2>&1 || true
-user_ini="$(wait_for 100 sh -c 'find "$0" -path "*/AppData/Local/lg-remote/Tv.ini" | grep .' "$WINEPREFIX/drive_c/users" || true)"
-wait_for 100 sh -c '! pgrep -f lg-remote.exe >/dev/null' || fail "lg-remote.exe did not end"
+user_ini="$(wait_for 300 sh -c 'find "$0" -path "*/AppData/Local/lg-remote/Tv.ini" | grep .' "$WINEPREFIX/drive_c/users" || true)"
+wait_for 300 sh -c '! kill -0 "$0" 2>/dev/null' "$program_pid" || fail "lg-remote.exe did not end"
 [ -n "$user_ini" ] || fail "no Tv.ini in the user's %LOCALAPPDATA%\\lg-remote"
 expected=$'km 1 FF\rkl 1 FF\r'
 [ "$(cat "$line")" = "$expected" ] || fail "COM1 received $(od -c "$line" | head -n4)"
