@@ -64,6 +64,8 @@ for _ in $(seq 50); do [ -s "$work/lease.txt" ] && break; sleep 0.1; done
 "$here/session.sh" check || fail "the COM mapping is not safe"
 
 (cd "$program_dir" && exec wine lg-remote.exe >"$work/logs/lg-remote.log" 2>&1) &
+# The loader keeps the process id it was started with: this program, not one of another session.
+program_pid=$!
 window=""
 for _ in $(seq 150); do
   window="$(xdotool search --onlyvisible --name '^LG$' 2>/dev/null | head -n1 || true)"
@@ -90,7 +92,7 @@ say "the click wrote 'mc 1 02' CR to COM1"
 # An ordinary close: the closing frames go out and the settings are saved.
 # taskkill without /f asks the window to close (WM_CLOSE), as the title bar's button does.
 wine taskkill /im lg-remote.exe >"$work/logs/taskkill.log" 2>&1 || true
-for _ in $(seq 50); do [ -f "$program_dir/Tv.ini" ] && ! pgrep -f 'lg-remote.exe' >/dev/null && break; sleep 0.2; done
+for _ in $(seq 50); do [ -f "$program_dir/Tv.ini" ] && ! kill -0 "$program_pid" 2>/dev/null && break; sleep 0.2; done
 expected=$'mc 1 02\rkm 1 FF\rkl 1 FF\r'
 [ "$(cat "$line")" = "$expected" ] || fail "COM1 received $(od -c "$line" | head -n4)"
 say "the close wrote 'km 1 FF' CR 'kl 1 FF' CR"
