@@ -100,7 +100,11 @@ say "lg-remote-cli.exe --settings-path: $where"
 wine "$program_dir/Uninstall.exe" /S >"$work/logs/uninstall.log" 2>&1 || fail "the uninstaller ended with $?"
 wait_for 300 test ! -e "$program_dir" \
   || fail "left under the installed folder: $(cd "$program_dir" && find . | tr '\n' ' ')"
-[ ! -e "$menu_dir" ] || fail "the Start menu entry is left: $(find "$menu_dir" | tr '\n' ' ')"
+wait_for 300 test ! -e "$menu_dir" || fail "the Start menu entry is left: $(find "$menu_dir" | tr '\n' ' ')"
+# The uninstaller took its entry out of the system's list of installed programs before the folder.
+if wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\LG remote' >/dev/null 2>&1; then
+  fail "the uninstaller left its entry in the list of installed programs"
+fi
 [ -f "$user_ini" ] || fail "the uninstaller took the user's Tv.ini away"
 say "uninstalled: nothing left of C:\\Program Files\\LG remote or the Start menu entry; the user's Tv.ini stays"
 say "PASS"
