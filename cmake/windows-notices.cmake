@@ -6,6 +6,12 @@
 #   lg_windows_notices(<output file>)
 
 function(lg_windows_notices output)
+  if(NOT CMAKE_HOST_UNIX)
+    # A native build on Windows has no Debian copyright files to take the texts from: whoever
+    # ships such a build writes the notices for the Qt and runtime it brings.
+    message(WARNING "THIRD-PARTY-NOTICES.txt is made from Debian's copyright files, which this host lacks: the folder goes without it")
+    return()
+  endif()
   # The SDK's sources: the versions scripts/windows-sdk.sh builds from.
   file(STRINGS ${PROJECT_SOURCE_DIR}/scripts/windows-sdk.sh qt_line REGEX "^qt_version=")
   file(STRINGS ${PROJECT_SOURCE_DIR}/scripts/windows-sdk.sh jpeg_line REGEX "^jpeg_version=")

@@ -52,8 +52,10 @@ include(${PROJECT_SOURCE_DIR}/cmake/windows-notices.cmake)
 lg_windows_notices(${CMAKE_BINARY_DIR}/package-files/THIRD-PARTY-NOTICES.txt)
 configure_file(${PROJECT_SOURCE_DIR}/assets/windows/README.txt.in ${CMAKE_BINARY_DIR}/package-files/README.txt
                @ONLY NEWLINE_STYLE CRLF)
-install(FILES ${CMAKE_BINARY_DIR}/package-files/THIRD-PARTY-NOTICES.txt ${CMAKE_BINARY_DIR}/package-files/README.txt
-        DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_BINARY_DIR}/package-files/README.txt DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(EXISTS ${CMAKE_BINARY_DIR}/package-files/THIRD-PARTY-NOTICES.txt)
+  install(FILES ${CMAKE_BINARY_DIR}/package-files/THIRD-PARTY-NOTICES.txt DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 # A stripped installation (cpack, cmake --install --strip) strips the DLLs it copies too, not only
 # the targets built here: the SDK's Qt and the compiler's runtime come with their debug sections

@@ -4,8 +4,7 @@
 #   lg_windows_resources(<target> "<file description>")
 #
 # compiles assets/windows/lg-remote.rc.in, filled in for <target>, into it with windres. The icon
-# is made here from the same PNG files as the Linux icons (icotool, Debian's icoutils), so the
-# television looks the same everywhere and there is no binary copy to keep in step.
+# holds the same six images as the Linux icons, so the television looks the same everywhere.
 
 set(LG_PRODUCT_NAME "LG remote")
 # A placeholder until there is a company: the copyright holder of LICENSE.
@@ -15,20 +14,9 @@ set(LG_LICENCE_NOTE "Free software under the MIT License (LICENSE.txt); third-pa
 set(LG_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
 set(LG_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
 
-find_program(LG_ICOTOOL icotool REQUIRED)
-set(LG_ICON_FILE ${CMAKE_BINARY_DIR}/generated/lg-remote.ico)
-set(lg_icon_sizes 16 32 48 64 128)
-set(lg_icon_pngs)
-foreach(size ${lg_icon_sizes})
-  list(APPEND lg_icon_pngs ${PROJECT_SOURCE_DIR}/assets/lg-remote-${size}.png)
-endforeach()
-# The 256 pixel image stays PNG inside the icon, as Windows' own icons keep it.
-add_custom_command(OUTPUT ${LG_ICON_FILE}
-  COMMAND ${LG_ICOTOOL} -c -o ${LG_ICON_FILE} ${lg_icon_pngs} --raw=${PROJECT_SOURCE_DIR}/assets/lg-remote-256.png
-  DEPENDS ${lg_icon_pngs} ${PROJECT_SOURCE_DIR}/assets/lg-remote-256.png
-  COMMENT "Making the Windows icon lg-remote.ico"
-  VERBATIM)
-add_custom_target(windows-icon DEPENDS ${LG_ICON_FILE})
+# Made from the Linux icons by assets/make-icons.sh (icotool) and committed: a build on Windows
+# needs no icoutils.
+set(LG_ICON_FILE ${PROJECT_SOURCE_DIR}/assets/windows/lg-remote.ico)
 
 set(LG_MANIFEST_FILE ${CMAKE_BINARY_DIR}/generated/lg-remote.manifest)
 configure_file(${PROJECT_SOURCE_DIR}/assets/windows/lg-remote.manifest ${LG_MANIFEST_FILE} @ONLY)
@@ -40,5 +28,4 @@ function(lg_windows_resources target description)
   configure_file(${PROJECT_SOURCE_DIR}/assets/windows/lg-remote.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
   set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${LG_ICON_FILE};${LG_MANIFEST_FILE}")
-  add_dependencies(${target} windows-icon)
 endfunction()

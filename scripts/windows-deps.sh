@@ -11,7 +11,6 @@ for what in "${@:-build}"; do
   case "$what" in
     build) packages+=(
       g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools cmake ninja-build xz-utils
-      icoutils          # icotool makes the programs' icon
       libjpeg62-turbo   # its copyright file goes into the third-party notices, with Qt's and mingw's
     ) ;;
     package) packages+=(nsis) ;; # the installer (cpack -G NSIS)
@@ -21,6 +20,8 @@ for what in "${@:-build}"; do
       xvfb xauth        # a private X server for the windows platform plugin
       g++               # the native pseudo-terminal broker that the Windows tests use
       procps            # pgrep for the runner's own wineserver check
+      icoutils          # wrestool and icotool read the programs' resources back
+      python3           # and reads their version information
     ) ;;
     smoke) packages+=(x11-apps xdotool imagemagick zip unzip binutils-mingw-w64-x86-64) ;;
     *) echo "windows-deps.sh: unknown set '$what' (build, source, package, test, smoke)" >&2; exit 2 ;;
