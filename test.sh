@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 if [ "${1:-}" = "--windows" ]; then
   shift
-  scripts/windows-deps.sh build test
+  scripts/windows-deps.sh build package test
   LG_WINDOWS_SDK="$(scripts/windows-sdk.sh)"
   export LG_WINDOWS_SDK
   cmake --preset windows >/dev/null
@@ -26,11 +26,14 @@ if [ "${1:-}" = "--windows" ]; then
   # shellcheck disable=SC1091
   . "$session/env"
   (cd build-win && ctest --output-on-failure "$@")
-  # The zip as a user gets it: a fresh prefix, an empty folder, a click and a close on COM1.
+  # The zip and the installer as a user gets them, each on a fresh prefix: the zip in an empty
+  # folder, a click and a close on COM1; the installer installed, started, closed and uninstalled.
   if [ $# -eq 0 ]; then
     "$runner" stop "$session"
-    (cd build-win && cpack -G ZIP >/dev/null)
-    tests/wine/smoke-zip.sh "build-win/LgRemote-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-win/CMakeCache.txt)-win64.zip" "$LG_WINDOWS_SDK" build-win/smoke
+    (cd build-win && cpack -G "ZIP;NSIS" >/dev/null)
+    package="build-win/LgRemote-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-win/CMakeCache.txt)-win64"
+    tests/wine/smoke-zip.sh "$package.zip" "$LG_WINDOWS_SDK" build-win/smoke
+    tests/wine/smoke-installer.sh "$package.exe" "$LG_WINDOWS_SDK" build-win/smoke-installer
   fi
   exit
 fi

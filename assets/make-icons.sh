@@ -44,3 +44,8 @@ for size in 16 32; do
   convert lg-remote-$size.png xpm:- |
     sed "s/^static const char \*_\[\] = {/static const char *const lg_remote_${size}_xpm[] = {/" > lg-remote-$size.xpm
 done
+
+# The Windows icon: the same six images in one .ico (icoutils), the 256 pixel one kept as PNG
+# inside it, as Windows' own icons keep it. Committed, so that a build on Windows needs no icotool.
+icotool -c -o windows/lg-remote.ico lg-remote-16.png lg-remote-32.png lg-remote-48.png lg-remote-64.png \
+  lg-remote-128.png --raw=lg-remote-256.png

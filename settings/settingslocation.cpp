@@ -89,6 +89,10 @@ bool SettingsLocation::isInstalled(const QString &exePath, const QStringList &pr
     const QString folder = QFileInfo(QFileInfo(exePath).absolutePath()).canonicalFilePath();
     if (folder.isEmpty())
         return false;
+    // Where a program lands is the user's choice on Windows (any folder, any drive): only the
+    // installer knows it installed this copy.
+    if (QFileInfo(QDir(folder).filePath(QLatin1String(kInstallerMark))).isFile())
+        return true;
     return std::any_of(programFolders.begin(), programFolders.end(), [&](const QString &candidate) {
         const QString canonical = QFileInfo(candidate).canonicalFilePath();
         return !canonical.isEmpty() && QFileInfo(canonical) == QFileInfo(folder);

@@ -8,7 +8,8 @@
 // Where Tv.ini is read from and written to.
 //
 // An installed program (its file where an installation puts programs: <prefix>/bin for the prefix
-// this build was configured with, /usr or /usr/local) writes nothing under its prefix, not even for
+// this build was configured with, /usr or /usr/local; or anywhere with the mark an installer
+// leaves beside it, as the Windows installer does) writes nothing under its prefix, not even for
 // root, who could: the package manager owns those folders and would leave a stray file behind. Its
 // settings live in the user's own folder for settings (Linux: $XDG_CONFIG_HOME/lg-remote, by
 // default ~/.config/lg-remote; Windows: %LOCALAPPDATA%\lg-remote), made on the first save. Until
@@ -48,7 +49,12 @@ struct SettingsLocation
     // The same with a given user folder (empty: the user has none).
     static SettingsLocation forProgram(const QString &exePath, const QString &userFolder);
 
-    // Whether the program file lies in one of `programFolders`, symbolic links resolved.
+    // The file an installer puts beside the program to say the copy is installed (the Windows
+    // installer of cmake/windows-package.cmake writes it and its uninstaller removes it).
+    static constexpr char kInstallerMark[] = "installed";
+
+    // Whether the program file lies in one of `programFolders`, symbolic links resolved, or has an
+    // installer's mark beside it.
     static bool isInstalled(const QString &exePath, const QStringList &programFolders);
     // Where an installation puts the program: the configured one and the system's own.
     static QStringList installedProgramFolders();

@@ -99,28 +99,42 @@ private slots:
         QCOMPARE(l.fallbackPath, fallback);
     }
 
-    // The program file's own folder against the places an installation puts programs.
+    // The program file's own folder against the places an installation puts programs, and the mark
+    // an installer leaves beside the program.
     void isInstalled_data()
     {
         QTest::addColumn<QString>("exe"); // inside the test's folder, which holds usr/bin and opt/lg/bin
+        QTest::addColumn<QString>("mark"); // an installer's mark: a file ("dir/" a folder) of that name
         QTest::addColumn<bool>("expected");
-        QTest::newRow("system prefix") << "usr/bin/lg-remote" << true;
-        QTest::newRow("configured prefix") << "opt/lg/bin/lg-remote" << true;
-        QTest::newRow("a build folder") << "build/bin/lg-remote" << false;
-        QTest::newRow("below a program folder") << "usr/bin/old/lg-remote" << false;
-        QTest::newRow("the prefix itself") << "usr/lg-remote" << false;
-        QTest::newRow("through a link to a program folder") << "bin/lg-remote" << true;
-        QTest::newRow("another letter case") << "USR/BIN/lg-remote" << (QSysInfo::productType() == QLatin1String("windows"));
+        QTest::newRow("system prefix") << "usr/bin/lg-remote" << "" << true;
+        QTest::newRow("configured prefix") << "opt/lg/bin/lg-remote" << "" << true;
+        QTest::newRow("a build folder") << "build/bin/lg-remote" << "" << false;
+        QTest::newRow("below a program folder") << "usr/bin/old/lg-remote" << "" << false;
+        QTest::newRow("the prefix itself") << "usr/lg-remote" << "" << false;
+        QTest::newRow("through a link to a program folder") << "bin/lg-remote" << "" << true;
+        QTest::newRow("another letter case") << "USR/BIN/lg-remote" << "" << (QSysInfo::productType() == QLatin1String("windows"));
+        QTest::newRow("an installer's mark beside it") << "apps/LG remote/lg-remote" << "apps/LG remote/installed" << true;
+        QTest::newRow("a mark in the folder above") << "apps/LG remote/lg-remote" << "apps/installed" << false;
+        QTest::newRow("a mark in a folder below") << "apps/LG remote/lg-remote" << "apps/LG remote/old/installed" << false;
+        QTest::newRow("a folder named like the mark") << "apps/LG remote/lg-remote" << "apps/LG remote/installed/" << false;
+        QTest::newRow("another name beside it") << "apps/LG remote/lg-remote" << "apps/LG remote/installed.txt" << false;
     }
     void isInstalled()
     {
         QFETCH(QString, exe);
+        QFETCH(QString, mark);
         QFETCH(bool, expected);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QDir root(dir.path());
-        for (const char *folder : {"usr/bin/old", "opt/lg/bin", "build/bin"})
+        for (const char *folder : {"usr/bin/old", "opt/lg/bin", "build/bin", "apps/LG remote/old"})
             QVERIFY(root.mkpath(QLatin1String(folder)));
+        if (mark.endsWith(QLatin1Char('/'))) {
+            QVERIFY(root.mkpath(mark));
+        } else if (!mark.isEmpty()) {
+            QFile file(root.filePath(mark));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
         if (exe.startsWith(QLatin1String("bin/"))) {
             // A merged /usr: /bin is a link to usr/bin.
             if (QSysInfo::productType() == QLatin1String("windows"))

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The zip as a user gets it, on a fresh Wine prefix:
 #   tests/wine/smoke-zip.sh <zip> <sdk> [<work dir>]
-# unpacks <zip> into an empty folder (no DLL search path, no plugin path: only what the zip holds),
+# checks the zip's file list (the programs, the licences, the README, no installer's mark) and that
+# no program file or DLL in it carries debug sections, then unpacks <zip> into an empty folder (no DLL search path, no plugin path: only what the zip holds),
 # starts lg-remote.exe on a private X server with COM1 mapped to a pty, takes a screenshot, clicks
 # volume up on the remote picture, closes the window, and checks the line and Tv.ini:
 #   "mc 1 02" CR from the click, "km 1 FF" CR "kl 1 FF" CR from the close, Tv.ini in CRLF beside
@@ -36,6 +37,23 @@ mkdir -p "$folder"
 program_dir="$(dirname "$(find "$folder" -name lg-remote.exe | head -n1)")"
 [ -f "$program_dir/lg-remote.exe" ] || fail "no lg-remote.exe in the zip"
 
+# What the folder must carry besides the programs, and what only an installed copy has.
+for file in lg-remote-cli.exe lg-window.dll lg-relay.dll LICENSE.txt THIRD-PARTY-NOTICES.txt README.txt \
+            Qt6Core.dll platforms/qwindows.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+  [ -f "$program_dir/$file" ] || fail "the zip has no $file"
+done
+[ ! -e "$program_dir/installed" ] || fail "the zip carries the installer's mark: it would not be portable"
+for licence in "GNU LESSER GENERAL PUBLIC LICENSE" "Independent JPEG Group" "GCC RUNTIME LIBRARY EXCEPTION" \
+               "winpthreads" "qt6-base"; do
+  grep -q "$licence" "$program_dir/THIRD-PARTY-NOTICES.txt" || fail "THIRD-PARTY-NOTICES.txt does not name '$licence'"
+done
+while IFS= read -r -d '' binary; do
+  if x86_64-w64-mingw32-objdump -h "$binary" | grep -q ' \.debug_'; then
+    fail "${binary#"$program_dir"/} carries debug sections"
+  fi
+done < <(find "$program_dir" \( -name '*.exe' -o -name '*.dll' \) -print0)
+say "the zip: $(du -k "$zip" | cut -f1) KiB ($(du -sk "$program_dir" | cut -f1) KiB unpacked), licences and README in it, no debug sections"
+
 # COM1 is the program's default port; the broker hands out its first free pty, COM1, to this lease.
 line="$work/com1.bytes"
 : >"$line"
@@ -46,6 +64,8 @@ for _ in $(seq 50); do [ -s "$work/lease.txt" ] && break; sleep 0.1; done
 "$here/session.sh" check || fail "the COM mapping is not safe"
 
 (cd "$program_dir" && exec wine lg-remote.exe >"$work/logs/lg-remote.log" 2>&1) &
+# The loader keeps the process id it was started with: this program, not one of another session.
+program_pid=$!
 window=""
 for _ in $(seq 150); do
   window="$(xdotool search --onlyvisible --name '^LG$' 2>/dev/null | head -n1 || true)"
@@ -72,7 +92,7 @@ say "the click wrote 'mc 1 02' CR to COM1"
 # An ordinary close: the closing frames go out and the settings are saved.
 # taskkill without /f asks the window to close (WM_CLOSE), as the title bar's button does.
 wine taskkill /im lg-remote.exe >"$work/logs/taskkill.log" 2>&1 || true
-for _ in $(seq 50); do [ -f "$program_dir/Tv.ini" ] && ! pgrep -f 'lg-remote.exe' >/dev/null && break; sleep 0.2; done
+for _ in $(seq 50); do [ -f "$program_dir/Tv.ini" ] && ! kill -0 "$program_pid" 2>/dev/null && break; sleep 0.2; done
 expected=$'mc 1 02\rkm 1 FF\rkl 1 FF\r'
 [ "$(cat "$line")" = "$expected" ] || fail "COM1 received $(od -c "$line" | head -n4)"
 say "the close wrote 'km 1 FF' CR 'kl 1 FF' CR"
