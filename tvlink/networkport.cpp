@@ -79,7 +79,7 @@ bool NetworkPort::writeByte(char byte, std::chrono::milliseconds timeout)
         if (m_socket == NetSocket::kNoSocket) {
             m_frameGaveUp = true;
             m_gone = true;
-            m_lastFailedConnect = Clock::now();
+            m_lastFailedConnect = std::chrono::steady_clock::now();
             return false;
         }
         m_gone = false;
@@ -127,12 +127,12 @@ bool NetworkPort::reopen()
     dropConnection();
     // A connect that failed a moment ago is not tried again at once: the frame that found the
     // server away has waited its bound already.
-    if (m_lastFailedConnect && Clock::now() - *m_lastFailedConnect < kReconnectPause)
+    if (m_lastFailedConnect && std::chrono::steady_clock::now() - *m_lastFailedConnect < kReconnectPause)
         return false;
     m_socket = connectWithinBound();
     m_gone = m_socket == NetSocket::kNoSocket;
     if (m_gone)
-        m_lastFailedConnect = Clock::now();
+        m_lastFailedConnect = std::chrono::steady_clock::now();
     return !m_gone;
 }
 
