@@ -18,6 +18,7 @@
 #include "widgets/listedcombobox.h"
 #include "widgets/look.h"
 #include "widgets/noticearea.h"
+#include "tvlink/trafficlog.h"
 #include "widgets/pagecontrol.h"
 #include "widgets/roundedpanel.h"
 #include "widgets/windowplacement.h"
@@ -88,6 +89,16 @@ MainWindow::MainWindow(MainWindowEnvironment environment, QWidget *parent)
     m_link->setRecovery(true);
     connect(m_link.get(), &SerialLink::lineLost, this, &MainWindow::onLineLost);
     connect(m_link.get(), &SerialLink::lineBack, this, &MainWindow::onLineBack);
+    if (m_env.trafficLog) {
+        // From the thread that wrote the line: shown here in the window's own time.
+        connect(m_env.trafficLog, &TrafficLog::writingFailed, this, [this](const QString &reason) {
+            m_notices->post(QStringLiteral("log"), QStringLiteral("The traffic log cannot be written: %1. It is written "
+                                                                  "again as soon as it can be.")
+                                                       .arg(reason));
+        });
+        connect(m_env.trafficLog, &TrafficLog::writingResumed, this,
+                [this] { m_notices->post(QStringLiteral("log"), QStringLiteral("The traffic log is written again.")); });
+    }
     m_colorDialog = new ColorDialog(this);
     m_closeBound = new QTimer(this);
     m_closeBound->setSingleShot(true);
@@ -190,6 +201,9 @@ void MainWindow::createSetupPage()
     m_tvStatePanel = new TvStatePanel(*m_link, answers, m_setupPanel);
 
     m_notices = placed(new NoticeArea(m_setupPanel, m_env.clock), "m_notices", QRect(8, 540, 133, 156));
+    connect(m_networkPanel, &NetworkPanel::relayNotice, this, [this](const QString &text) {
+        m_notices->post(QStringLiteral("relay ") + text, text);
+    });
 
     connect(m_setupColorButton, &GradientButton::clicked, this, [this] { chooseColor(m_setupPanel); });
     connect(m_networkPanel->colorButton(), &GradientButton::clicked, this, [this] { chooseColor(m_networkPanel); });
@@ -202,6 +216,11 @@ void MainWindow::onLineLost(const QString &words)
                     QStringLiteral("The port is gone (%1). It is opened again as soon as it is back; keys pressed "
                                    "meanwhile are not sent.")
                         .arg(words));
+}
+
+void MainWindow::showNotice(const QString &key, const QString &text)
+{
+    m_notices->post(key, text);
 }
 
 void MainWindow::onLineBack()

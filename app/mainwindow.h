@@ -119,6 +119,12 @@ private:
     void chooseColor(RoundedPanel *panel);
     void onSetIdChanged();
     void onLineLost(const QString &words);
+public:
+    // A notice of the program's own in the Setup page's notice area; the same `key` again replaces
+    // it.
+    void showNotice(const QString &key, const QString &text);
+
+private:
     void onLineBack();
     void beginClosing();
     void finishClosing();

@@ -63,6 +63,13 @@ extern "C" Q_DECL_EXPORT int lgRunWindow(int argc, char **argv, const char *logF
     // The command lines of this user hand their frames to this window, which holds the port.
     HandoverServer handover(window.link(), Handover::serverName());
     QObject::connect(&window, &MainWindow::closing, &handover, &HandoverServer::shutDown);
+    const auto handoverUnavailable = [&window](const QString &reason) {
+        window.showNotice(QStringLiteral("handover"),
+                          QStringLiteral("Command lines cannot reach this window: %1").arg(reason));
+    };
+    QObject::connect(&handover, &HandoverServer::unavailable, &window, handoverUnavailable);
+    if (!handover.unavailableReason().isEmpty())
+        handoverUnavailable(handover.unavailableReason());
     // A session that ends closes the window as a user would: nothing of the day is lost.
     SessionEnd sessionEnd;
     QObject::connect(&sessionEnd, &SessionEnd::endRequested, &window, &MainWindow::endSession);

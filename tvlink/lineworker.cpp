@@ -150,6 +150,9 @@ bool LineWorker::recovering()
             return false;
         m_down = true;
         m_nextAttempt = now + kReopenInterval;
+        // Support reads the loss and the return; the attempts in between would only fill the log.
+        if (m_log)
+            m_log->note(QStringLiteral("device lost: %1").arg(m_port->errorText()));
         if (m_reports.lineChanged)
             m_reports.lineChanged(false, m_port->errorText());
     }
@@ -159,6 +162,9 @@ bool LineWorker::recovering()
     if (now >= m_nextAttempt) {
         if (m_port->reopen() && !m_port->isGone()) {
             m_down = false;
+            if (m_log)
+                m_log->note(m_port->errorText().isEmpty() ? QStringLiteral("device back, port opened again")
+                                                          : QStringLiteral("device back: %1").arg(m_port->errorText()));
             if (m_reports.lineChanged)
                 m_reports.lineChanged(true, m_port->errorText());
             return false;

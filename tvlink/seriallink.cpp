@@ -66,6 +66,11 @@ bool SerialLink::open(const QString &name)
             m_openResult = {OpenResult::Kind::SettingsRefused, port.errorText()};
         else
             m_openResult = {port.wasBusy() ? OpenResult::Kind::Busy : OpenResult::Kind::Failed, port.errorText()};
+        if (m_log) {
+            m_log->note(m_openResult.kind == OpenResult::Kind::Opened
+                            ? QStringLiteral("port %1 opened").arg(name)
+                            : QStringLiteral("port %1 cannot be opened: %2").arg(name, m_openResult.words));
+        }
         m_lineUp = m_openResult.kind == OpenResult::Kind::Opened || m_openResult.kind == OpenResult::Kind::SettingsRefused;
         // The television may speak before it is spoken to: a port that opened is read from now on.
         // One that did not is looked for from now on, where it is to come back by itself.
@@ -108,8 +113,10 @@ void SerialLink::onLineChanged(bool up, const QString &words)
 
 void SerialLink::setTrafficLog(TrafficLog *log)
 {
-    if (!m_worker->isStarted())
+    if (!m_worker->isStarted()) {
+        m_log = log;
         m_worker->setTrafficLog(log);
+    }
 }
 
 void SerialLink::ensureStarted()

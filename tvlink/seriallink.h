@@ -173,6 +173,7 @@ private:
     std::unique_ptr<LineWorker> m_worker;
     OpenResult m_openResult;
     bool m_lineUp = false;
+    TrafficLog *m_log = nullptr;
     bool m_recover = false;
     QString m_portName;
     std::chrono::milliseconds m_answerTimeout;

@@ -231,7 +231,6 @@ private:
         case ERROR_GEN_FAILURE:
         case ERROR_DEVICE_NOT_CONNECTED:
         case ERROR_DEVICE_REMOVED:
-        case ERROR_NO_SUCH_DEVICE:
         case ERROR_FILE_NOT_FOUND:
             m_gone = true;
             m_error = QStringLiteral("%1: %2").arg(m_name, systemWords(error));
