@@ -179,6 +179,10 @@ private slots:
             QVERIFY2(line.size() > 30 && line[10] == 'T' && line[19] == '.', line.constData());
             rest << line.mid(line.indexOf(' ') + 1);
         }
+        // The port's opening comes first, for support: which device, and that it worked.
+        QVERIFY2(!rest.isEmpty() && rest.front().startsWith("# port ") && rest.front().endsWith(" opened"),
+                 rest.value(0).constData());
+        rest.removeFirst();
         QCOMPARE(rest, (QByteArrayList{"> mc 1 02\\r", "< mc 1 02\\r\\r\\n", "< c 01 OK02x", "< \\r\\n"}));
     }
 

@@ -7,6 +7,7 @@
 #include "tvlink/commands.h"
 #include "tvlink/networkport.h"
 #include "tvlink/seriallink.h"
+#include "tvlink/trafficlog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -416,7 +417,9 @@ private slots:
         const QString name = dir.filePath(QStringLiteral("usb-tv-if00"));
         auto first = std::make_unique<PtyPair>();
         QVERIFY(QFile::link(first->slavePath(), name));
+        TrafficLog log(dir.filePath(QStringLiteral("line.log")));
         SerialLink link(createSerialPort());
+        link.setTrafficLog(&log);
         link.setRecovery(true);
         QVERIFY(link.open(name));
         QSignalSpy lost(&link, &SerialLink::lineLost);
@@ -441,6 +444,12 @@ private slots:
         QCOMPARE(lost.count(), 1);
         link.send(QByteArray("mc 1 04"));
         QCOMPARE(second.readUntilQuiet(300ms, 3000ms), QByteArray("mc 1 04\r"));
+        // Support reads the opening, the loss with its reason, and the return.
+        QFile logged(log.path());
+        QVERIFY(logged.open(QIODevice::ReadOnly));
+        const QByteArray text = logged.readAll();
+        QVERIFY2(text.contains("# port ") && text.contains("# device lost: ") && text.contains("# device back"),
+                 text.constData());
     }
 
     // The same for a network serial server that goes away and comes back: the frame that finds it
