@@ -1,6 +1,10 @@
 #include "handover/handoverclient.h"
 
 #include "handover/handover_posix.h"
+#include "platform/pollwait.h"
+#include "platform/writeall.h"
+
+#include <QDeadlineTimer>
 
 #include <cerrno>
 #include <poll.h>
@@ -12,27 +16,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // While every place in the window's backlog is taken, the next try comes after this pause.
 constexpr std::chrono::milliseconds kBacklogRetry{20};
 
-int remainingMs(Clock::time_point deadline)
+bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-bool waitFor(int fd, short events, Clock::time_point deadline)
-{
-    for (;;) {
-        pollfd p{fd, events, 0};
-        const int n = ::poll(&p, 1, remainingMs(deadline));
-        if (n > 0)
-            return true;
-        if (n == 0 || errno != EINTR)
-            return false;
-    }
+    return pollUntil(fd, events, deadline) > 0;
 }
 
 QString userText(uid_t uid)
@@ -55,7 +44,7 @@ HandoverClient::Reach HandoverClient::connectTo(const QString &name, std::chrono
     const auto address = Handover::socketAddress(name);
     if (!address)
         return Reach::NoWindow;
-    const auto deadline = Clock::now() + timeout;
+    const QDeadlineTimer deadline(timeout);
     for (;;) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0)
@@ -78,7 +67,7 @@ HandoverClient::Reach HandoverClient::connectTo(const QString &name, std::chrono
         // at the moment (a window stopped for a moment, or busy).
         if (error != EAGAIN)
             return Reach::NoWindow;
-        if (Clock::now() >= deadline) {
+        if (deadline.hasExpired()) {
             m_error = QStringLiteral("the window takes no connection on %1").arg(name);
             return Reach::Unreachable;
         }
@@ -97,28 +86,13 @@ HandoverClient::Reach HandoverClient::connectTo(const QString &name, std::chrono
 
 bool HandoverClient::send(const QByteArray &bytes, std::chrono::milliseconds timeout)
 {
-    const int fd = static_cast<int>(m_handle);
-    const auto deadline = Clock::now() + timeout;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
-        if (n > 0) {
-            done += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLOUT, deadline))
-            continue;
-        return false;
-    }
-    return true;
+    return writeAll(m_handle, QByteArrayView(bytes), QDeadlineTimer(timeout)) == WriteResult::Written;
 }
 
 std::optional<QByteArray> HandoverClient::readLine(std::chrono::milliseconds timeout, qsizetype maxLength)
 {
     const int fd = static_cast<int>(m_handle);
-    const auto deadline = Clock::now() + timeout;
+    const QDeadlineTimer deadline(timeout);
     for (;;) {
         if (auto line = takeLine())
             return line;
