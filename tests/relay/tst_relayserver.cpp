@@ -742,12 +742,17 @@ void TestRelayServer::keepAliveIsSetOnAcceptedConnections()
         seen.append(AcceptedSocket::keepAliveOf(connection->socketDescriptor()));
     });
     QVERIFY(rig.server.open());
+    // Kept open while the server looks: a connection its peer has closed may have no options left
+    // to read on some systems.
+    std::vector<int> clients;
     for (int i = 0; i < 2; ++i) {
         const int fd = connectTo(rig.server.port());
         QVERIFY(sendAll(fd, clientText(i)));
-        orderlyClose(fd);
+        clients.push_back(fd);
     }
     QTRY_COMPARE(seen.size(), 2);
+    for (const int fd : clients)
+        orderlyClose(fd);
     QCOMPARE(on, QList<bool>({true, true}));
     for (const std::optional<AcceptedSocket::KeepAlive> &keepAlive : std::as_const(seen)) {
         if (!keepAlive) {

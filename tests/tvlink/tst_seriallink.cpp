@@ -368,7 +368,9 @@ private slots:
         QVERIFY(!link.open(QStringLiteral("x")));
         QVERIFY(!link.isOpen());
         QVERIFY(!link.openResult().words.isEmpty());
-        QCOMPARE(link.openResult().kind, SerialLink::OpenResult::Kind::Failed);
+        // (Windows calls a folder "access denied", which it also says of a port that is in use.)
+        QVERIFY(link.openResult().kind == SerialLink::OpenResult::Kind::Failed
+                || link.openResult().kind == SerialLink::OpenResult::Kind::Busy);
         QSignalSpy written(&link, &SerialLink::frameWritten);
         QSignalSpy outcomes(&link, &SerialLink::outcome);
         std::optional<FrameOutcome> own;
