@@ -71,10 +71,9 @@ bool SerialLink::open(const QString &name)
                             ? QStringLiteral("port %1 opened").arg(name)
                             : QStringLiteral("port %1 cannot be opened: %2").arg(name, m_openResult.words));
         }
-        m_lineUp = m_openResult.kind == OpenResult::Kind::Opened || m_openResult.kind == OpenResult::Kind::SettingsRefused;
         // The television may speak before it is spoken to: a port that opened is read from now on.
         // One that did not is looked for from now on, where it is to come back by itself.
-        if (m_lineUp || m_recover)
+        if (isOpen() || m_recover)
             ensureStarted();
     }
     return m_openResult.kind == OpenResult::Kind::Opened;
@@ -98,8 +97,7 @@ void SerialLink::setRecovery(bool on)
 
 void SerialLink::onLineChanged(bool up, const QString &words)
 {
-    const bool wasUp = m_lineUp;
-    m_lineUp = up;
+    const bool wasUp = isOpen();
     if (up)
         m_openResult = {words.isEmpty() ? OpenResult::Kind::Opened : OpenResult::Kind::SettingsRefused, words};
     else
@@ -150,7 +148,7 @@ SerialLink::FrameId SerialLink::queue(const QByteArray &text, Origin origin,
     QByteArray bytes = text;
     bytes.squeeze();
     // While the device is away a frame is not sent, at once: it must never reach the set later.
-    if (m_queueClosed || (m_recover && !m_lineUp && m_openResult.kind != OpenResult::Kind::NotTried)) {
+    if (m_queueClosed || (m_recover && !isOpen() && m_openResult.kind != OpenResult::Kind::NotTried)) {
         if (handler)
             m_frames[id] = Tracked{bytes, origin, false, context, std::move(handler), nullptr, {}};
         // Posted, as every other report: a caller never finds its own handler run inside send().

@@ -77,7 +77,10 @@ public:
     bool open(const QString &name);
     const OpenResult &openResult() const { return m_openResult; }
     // The device is open and takes frames, whether or not every line setting took.
-    bool isOpen() const { return m_lineUp; }
+    bool isOpen() const
+    {
+        return m_openResult.kind == OpenResult::Kind::Opened || m_openResult.kind == OpenResult::Kind::SettingsRefused;
+    }
     // The device is opened again by its name when it has gone (unplugged, its far end or server
     // closed), or when it was not there at the start: frames asked for meanwhile are reported not
     // sent at once and never reach the set later. Set before open(); the window wants it, a command
@@ -172,7 +175,6 @@ private:
 
     std::unique_ptr<LineWorker> m_worker;
     OpenResult m_openResult;
-    bool m_lineUp = false;
     TrafficLog *m_log = nullptr;
     bool m_recover = false;
     QString m_portName;
