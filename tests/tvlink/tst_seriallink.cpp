@@ -27,54 +27,30 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A line far slower than 9600 baud, whose bytes the test reads back: where a frame in progress
-// when the link ends can be seen.
-class SlowPort final : public SerialPort
+// A port in memory that keeps every byte written with the moments its write began and ended,
+// and the purge asked before each frame. Writes can be made slow (a line far slower than 9600 baud,
+// where a frame in progress when the link ends can be seen), and a byte 'L' is lost as on a line
+// that gives a byte up.
+class FakePort final : public SerialPort
 {
 public:
-    struct Line
+    using Clock = std::chrono::steady_clock;
+    struct Write
     {
-        std::mutex mutex;
-        QByteArray bytes;
+        char value;
+        Clock::time_point began;
+        Clock::time_point ended;
     };
-    SlowPort(std::shared_ptr<Line> line, std::chrono::milliseconds perByte)
-        : m_line(std::move(line))
-        , m_perByte(perByte)
-    {
-    }
-    bool open(const QString &) override { return true; }
-    bool isOpen() const override { return true; }
-    QString errorText() const override { return {}; }
-    void beginFrame(bool) override {}
-    bool writeByte(char byte, std::chrono::milliseconds) override
-    {
-        std::this_thread::sleep_for(m_perByte);
-        std::lock_guard lock(m_line->mutex);
-        m_line->bytes += byte;
-        return true;
-    }
-    QByteArray read(qsizetype) override { return {}; }
-    void waitForInput(std::chrono::milliseconds timeout) override { std::this_thread::sleep_for(std::min(timeout, 5ms)); }
-    void wake() override {}
-    void stop() override {}
-
-private:
-    std::shared_ptr<Line> m_line;
-    std::chrono::milliseconds m_perByte;
-};
-
-// Records how each frame begins, and loses every byte 'L' as a line that stalls at that moment.
-class RecordingPort final : public SerialPort
-{
-public:
     struct Record
     {
         std::mutex mutex;
         std::vector<bool> dropUnsent;
         QByteArray line;
+        std::vector<Write> writes;
     };
-    explicit RecordingPort(std::shared_ptr<Record> record)
+    explicit FakePort(std::shared_ptr<Record> record, std::chrono::milliseconds perByte = 0ms)
         : m_record(std::move(record))
+        , m_perByte(perByte)
     {
     }
     bool open(const QString &) override { return true; }
@@ -87,10 +63,14 @@ public:
     }
     bool writeByte(char byte, std::chrono::milliseconds) override
     {
+        const auto began = Clock::now();
+        if (m_perByte > 0ms)
+            std::this_thread::sleep_for(m_perByte);
         if (byte == 'L')
             return false;
         std::lock_guard lock(m_record->mutex);
         m_record->line += byte;
+        m_record->writes.push_back({byte, began, Clock::now()});
         return true;
     }
     QByteArray read(qsizetype) override { return {}; }
@@ -100,6 +80,7 @@ public:
 
 private:
     std::shared_ptr<Record> m_record;
+    std::chrono::milliseconds m_perByte;
 };
 
 struct LinkOnPty
@@ -244,7 +225,29 @@ private slots:
         QCOMPARE(l.received(), QByteArray("mc 1 02\rmc 1 03\rka 1 00\r"));
     }
 
-    void silenceBetweenFrames()
+    // The set needs 50 ms of silence after a frame's carriage return. Measured where the link
+    // writes, the silence is exact: from the moment the carriage return was taken to the moment the
+    // next frame's first byte is offered.
+    void silenceBetweenFramesAtThePort()
+    {
+        auto record = std::make_shared<FakePort::Record>();
+        SerialLink link(std::make_unique<FakePort>(record));
+        link.open(QStringLiteral("fake"));
+        link.send(Commands::closeKm(QStringLiteral("1")));
+        link.send(Commands::closeKl(QStringLiteral("1")));
+        QTRY_VERIFY_WITH_TIMEOUT(link.isIdle(), 5000);
+        std::lock_guard lock(record->mutex);
+        QCOMPARE(record->line, QByteArray("km 1 FF\rkl 1 FF\r"));
+        const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(record->writes[8].began
+                                                                                - record->writes[7].ended);
+        QVERIFY2(gap >= 50ms, qPrintable(QStringLiteral("%1 us between the frames").arg(gap.count())));
+    }
+
+    // The same silence seen from the far end of a real pseudo-terminal. Arrival times are taken by
+    // a reader polling the line (under Wine, a broker relaying it), and a carriage return seen late
+    // shortens the gap measured by that delay, which a loaded machine makes several milliseconds:
+    // this catches frames sent back to back; the exact figure is the port's test above.
+    void silenceBetweenFramesOnAPty()
     {
         LinkOnPty l;
         l.link->send(Commands::closeKm(QStringLiteral("1")));
@@ -253,10 +256,8 @@ private slots:
         const auto &bytes = l.pty.timedBytes();
         QCOMPARE(bytes.size(), size_t(16));
         QCOMPARE(bytes[7].value, '\r');
-        // Arrival times are seen by this thread polling the line; reading the carriage return a
-        // moment late can only shorten the gap measured, by well under the few milliseconds allowed.
         const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(bytes[8].when - bytes[7].when);
-        QVERIFY2(gap >= 45ms, qPrintable(QStringLiteral("%1 us between the frames").arg(gap.count())));
+        QVERIFY2(gap >= 35ms, qPrintable(QStringLiteral("%1 us between the frames").arg(gap.count())));
     }
 
     // A line that takes no bytes costs the link's thread at most the byte time-out a byte, and the
@@ -512,8 +513,8 @@ private slots:
     // frame written whole left in the driver is on its way to the set, never stale.
     void unsentBytesDroppedOnlyAfterALostByte()
     {
-        auto record = std::make_shared<RecordingPort::Record>();
-        SerialLink link(std::make_unique<RecordingPort>(record));
+        auto record = std::make_shared<FakePort::Record>();
+        SerialLink link(std::make_unique<FakePort>(record));
         link.open(QStringLiteral("fake"));
         for (const char *text : {"ka 1 01", "kaL1 02", "ka 1 03", "ka 1 04"})
             link.send(QByteArray(text));
@@ -569,14 +570,14 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QFETCH(bool, finished);
-        auto line = std::make_shared<SlowPort::Line>();
-        auto link = std::make_unique<SerialLink>(std::make_unique<SlowPort>(line, 2ms));
+        auto line = std::make_shared<FakePort::Record>();
+        auto link = std::make_unique<SerialLink>(std::make_unique<FakePort>(line, 2ms));
         link->open(QStringLiteral("slow"));
         link->send(text);
         link->send(QByteArray("never"));
         const auto started = [&] {
             std::lock_guard lock(line->mutex);
-            return !line->bytes.isEmpty();
+            return !line->line.isEmpty();
         };
         QTRY_VERIFY(started());
         QElapsedTimer ending;
@@ -584,10 +585,10 @@ private slots:
         link.reset();
         QVERIFY2(ending.elapsed() < 500, qPrintable(QString::number(ending.elapsed())));
         std::lock_guard lock(line->mutex);
-        QVERIFY(line->bytes.endsWith('\r'));
-        QCOMPARE(line->bytes.count('\r'), 1);
-        QCOMPARE(line->bytes == text + '\r', finished);
-        QVERIFY(!line->bytes.contains("never"));
+        QVERIFY(line->line.endsWith('\r'));
+        QCOMPARE(line->line.count('\r'), 1);
+        QCOMPARE(line->line == text + '\r', finished);
+        QVERIFY(!line->line.contains("never"));
     }
 
     // Ending the link while a network port waits for its name lookup or its connection does not
