@@ -4,6 +4,8 @@
 #   source  building the SDK itself from Debian's source packages
 #   package making the installer
 #   test    running the Windows build under Wine on a private X server (./test.sh --windows)
+#   smoke   the zip's and the installer's checks as a user meets them (tests/wine/smoke-*.sh)
+#   bench   the benchmarks that run the Windows build (bench/close/wine-close.sh)
 set -euo pipefail
 
 packages=()
@@ -24,7 +26,8 @@ for what in "${@:-build}"; do
       python3           # and reads their version information
     ) ;;
     smoke) packages+=(x11-apps xdotool imagemagick zip unzip binutils-mingw-w64-x86-64) ;;
-    *) echo "windows-deps.sh: unknown set '$what' (build, source, package, test, smoke)" >&2; exit 2 ;;
+    bench) packages+=(openbox unzip) ;; # a close timed as on a desktop, which has a window manager
+    *) echo "windows-deps.sh: unknown set '$what' (build, source, package, test, smoke, bench)" >&2; exit 2 ;;
   esac
 done
 

@@ -84,6 +84,13 @@ start() {
   display=":$(head -n1 "$dir/display")"
   [ "$display" != ":" ] || { say "Xvfb did not start"; return 1; }
   export DISPLAY="$display"
+  # No window manager by default: the tests place and click windows on the bare X server. A close
+  # timed as a desktop user meets it needs one (LG_WINE_WINDOW_MANAGER=openbox): hiding a window,
+  # Wine's X11 driver waits up to 2 s for a window manager to take it first.
+  if [ -n "${LG_WINE_WINDOW_MANAGER:-}" ]; then
+    "$LG_WINE_WINDOW_MANAGER" >"$dir/logs/window-manager.log" 2>&1 &
+    echo $! >"$dir/window-manager.pid"
+  fi
 
   say "making a fresh prefix in $WINEPREFIX"
   wineboot -i >"$dir/logs/wineboot.log" 2>&1
@@ -133,7 +140,7 @@ stop() {
     # shellcheck disable=SC1091
     (. "$dir/env" && wineserver -k 2>/dev/null || true)
   fi
-  for pid in ptybroker xvfb; do
+  for pid in window-manager ptybroker xvfb; do
     [ -f "$dir/$pid.pid" ] && kill "$(cat "$dir/$pid.pid")" 2>/dev/null || true
     rm -f "$dir/$pid.pid"
   done
