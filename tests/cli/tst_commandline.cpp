@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -33,11 +34,16 @@ Q_DECLARE_METATYPE(SimulatedSet::Mode)
 
 namespace {
 
-// Under Wine these window hand-over tests did not end (QtTest's limit of 300 s): a window's pipe
-// server that goes or a second one on the name. The hand-over's Windows pipe is to be looked into;
-// the hand-over's main paths above run on Windows too.
-constexpr const char *kPipeTestsHangUnderWine =
-    "under Wine this hand-over test did not end; the Windows pipe is being looked into";
+// Runs a blocking call of a hand-over client on a thread of its own while this thread's event loop
+// runs: the window in this process serves from that loop, and on Windows it also makes each next
+// pipe instance there, so a client waiting on the window's own thread would wait in vain.
+template<typename Call>
+auto meanwhile(Call call) -> decltype(call())
+{
+    auto result = std::async(std::launch::async, std::move(call));
+    QTest::qWaitFor([&] { return result.wait_for(0ms) == std::future_status::ready; }, 30000);
+    return result.get();
+}
 
 struct Run
 {
@@ -425,8 +431,11 @@ private slots:
         SimulatedSet set(pty);
         Program program(iniFor(pty));
         const Run r = program.run({QStringLiteral("--power"), QStringLiteral("on")});
-        QCOMPARE(r.exitCode, 0);
-        QCOMPARE(set.frames(), QByteArrayList{"ka 1 01"});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QVERIFY2(set.frames() == QByteArrayList{"ka 1 01"},
+                 qPrintable(QStringLiteral("the set read '%1'; the command line printed '%2' '%3'")
+                                .arg(QString::fromLatin1(set.received().toPercentEncoding()),
+                                     QString::fromLatin1(r.out), QString::fromLatin1(r.err))));
         QCOMPARE(f.serialBytes(60, 300), QByteArray());
     }
 
@@ -443,8 +452,6 @@ private slots:
     {
         QFETCH(bool, silentWindow);
         // Takes connections (the system does) and never reads or answers.
-        if (silentWindow && QSysInfo::productType() == QLatin1String("windows"))
-            QSKIP(kPipeTestsHangUnderWine);
         HandoverListener silent;
         const QString stale = Handover::olderServerNames().value(0);
         if (silentWindow) {
@@ -469,8 +476,6 @@ private slots:
     // the window that has it, and the next window takes the name.
     void secondWindowLeavesTheSocketToTheFirst()
     {
-        if (QSysInfo::productType() == QLatin1String("windows"))
-            QSKIP(kPipeTestsHangUnderWine);
         WindowFixture f;
         SimulatedSet set(f.pty);
         MainWindow &w = f.create();
@@ -480,12 +485,12 @@ private slots:
         HandoverServer second(w.link(), name);
         QVERIFY(!second.isListening());
         HandoverClient client;
-        QCOMPARE(client.connectTo(name, 2000ms), HandoverClient::Reach::Connected);
-        QVERIFY(client.send(Handover::encode({QStringLiteral("Com1"), 1000ms, {"ka 1 ff"}}), 2000ms));
+        QCOMPARE(meanwhile([&] { return client.connectTo(name, 2000ms); }), HandoverClient::Reach::Connected);
+        QVERIFY(meanwhile([&] { return client.send(Handover::encode({QStringLiteral("Com1"), 1000ms, {"ka 1 ff"}}), 2000ms); }));
         QTRY_COMPARE(set.frames(), QByteArrayList{"ka 1 ff"});
         first.reset();
         HandoverClient nobody;
-        QCOMPARE(nobody.connectTo(name, 500ms), HandoverClient::Reach::NoWindow);
+        QCOMPARE(meanwhile([&] { return nobody.connectTo(name, 500ms); }), HandoverClient::Reach::NoWindow);
         HandoverServer third(w.link(), name);
         QVERIFY(third.isListening());
     }
@@ -504,8 +509,6 @@ private slots:
     }
     void handOverSocketStandsGarbage()
     {
-        if (QSysInfo::productType() == QLatin1String("windows"))
-            QSKIP(kPipeTestsHangUnderWine);
         QFETCH(QByteArray, bytes);
         WindowFixture f;
         SimulatedSet set(f.pty);
@@ -513,8 +516,8 @@ private slots:
         const QString name = Handover::serverName();
         HandoverServer server(w.link(), name);
         HandoverClient client;
-        QCOMPARE(client.connectTo(name, 2000ms), HandoverClient::Reach::Connected);
-        QVERIFY(client.send(bytes, 2000ms));
+        QCOMPARE(meanwhile([&] { return client.connectTo(name, 2000ms); }), HandoverClient::Reach::Connected);
+        QVERIFY(meanwhile([&] { return client.send(bytes, 2000ms); }));
         // Closed by the window: at once, or after its wait for a request; without a word.
         std::optional<QByteArray> word;
         QTRY_VERIFY_WITH_TIMEOUT(client.isClosed() || word || (word = client.readLine(0ms)), 5000);
@@ -524,8 +527,8 @@ private slots:
         // And the window still serves.
         word.reset();
         HandoverClient good;
-        QCOMPARE(good.connectTo(name, 2000ms), HandoverClient::Reach::Connected);
-        QVERIFY(good.send(Handover::encode({QStringLiteral("Com1"), 1000ms, {"ka 1 ff"}}), 2000ms));
+        QCOMPARE(meanwhile([&] { return good.connectTo(name, 2000ms); }), HandoverClient::Reach::Connected);
+        QVERIFY(meanwhile([&] { return good.send(Handover::encode({QStringLiteral("Com1"), 1000ms, {"ka 1 ff"}}), 2000ms); }));
         QTRY_VERIFY(word.has_value() || (word = good.readLine(0ms)).has_value());
         QCOMPARE(Handover::decodeReply(*word).value_or(Handover::Reply{}).kind, Handover::Reply::Kind::Accepted);
         QTRY_COMPARE(set.frames(), QByteArrayList{"ka 1 ff"});
@@ -542,8 +545,6 @@ private slots:
     }
     void handOverFoundWhateverTheEnvironment()
     {
-        if (QSysInfo::productType() == QLatin1String("windows"))
-            QSKIP(kPipeTestsHangUnderWine);
         QFETCH(QString, runtime);
         WindowFixture f;
         f.writeIni("[RC]\r\nCB1=" + f.pty.slavePath().toLocal8Bit() + "\r\n");
@@ -568,8 +569,6 @@ private slots:
     // still carries it out, once; the command line waits for it and never tries the port meanwhile.
     void windowStoppedForAMoment()
     {
-        if (QSysInfo::productType() == QLatin1String("windows"))
-            QSKIP(kPipeTestsHangUnderWine);
         if (!TestPlatform::secondPortOpenIsRefused())
             QSKIP("this system lets a second program open a port that is open (Wine's COM ports are plain files), so "
                   "a window that holds the port cannot be told from a program that does not");
@@ -594,8 +593,6 @@ private slots:
     // served: the window closes the connection without a word and sends nothing.
     void anotherUserIsNotServed()
     {
-        if (QSysInfo::productType() == QLatin1String("windows"))
-            QSKIP(kPipeTestsHangUnderWine);
         WindowFixture f;
         f.writeIni("[RC]\r\nCB1=" + f.pty.slavePath().toLocal8Bit() + "\r\n");
         SimulatedSet set(f.pty);
@@ -624,8 +621,6 @@ private slots:
     }
     void nameTakenByAnotherUser()
     {
-        if (QSysInfo::productType() == QLatin1String("windows"))
-            QSKIP(kPipeTestsHangUnderWine);
         QFETCH(bool, window);
         QProcess squatter;
         if (!TestPlatform::runAsAnotherUser(squatter))
@@ -665,8 +660,6 @@ private slots:
     // instead of guessing at its words or trying the port it holds.
     void olderWindow()
     {
-        if (QSysInfo::productType() == QLatin1String("windows"))
-            QSKIP(kPipeTestsHangUnderWine);
         const QString older = Handover::olderServerNames().value(0);
         QVERIFY(!older.isEmpty());
         QDir().mkpath(QFileInfo(older).path());
@@ -687,8 +680,6 @@ private slots:
     // the command line says so (exit 4); this window tells a command line of another version the same.
     void windowOfAnotherVersion()
     {
-        if (QSysInfo::productType() == QLatin1String("windows"))
-            QSKIP(kPipeTestsHangUnderWine);
         // A window of a later version, as this one's command line meets it.
         HandoverListener later;
         QVERIFY(later.listen(Handover::serverName()));
@@ -715,8 +706,11 @@ private slots:
         MainWindow &w = f.create();
         HandoverServer server(w.link(), Handover::serverName());
         HandoverClient client;
-        QCOMPARE(client.connectTo(Handover::serverName(), 2000ms), HandoverClient::Reach::Connected);
-        QVERIFY(client.send("LGR" + QByteArray::number(Handover::kVersion + 1) + " 436f6d31 1000 6b612031203031\n", 2000ms));
+        QCOMPARE(meanwhile([&] { return client.connectTo(Handover::serverName(), 2000ms); }),
+                 HandoverClient::Reach::Connected);
+        QVERIFY(meanwhile([&] {
+            return client.send("LGR" + QByteArray::number(Handover::kVersion + 1) + " 436f6d31 1000 6b612031203031\n", 2000ms);
+        }));
         std::optional<QByteArray> reply;
         QTRY_VERIFY(reply.has_value() || (reply = client.readLine(0ms)).has_value());
         QCOMPARE(*reply, Handover::otherVersion());
