@@ -122,9 +122,14 @@ int handOver(int runs)
     std::vector<char *> without = pointers(withoutRuntime);
     std::vector<double> a, b, ratio;
     int status = 0;
+    // Each frame is followed by the line's 50 ms of silence, which the window keeps: a pause longer
+    // than that between the runs keeps it out of the figures.
+    const auto afterTheSilence = [] { QThread::msleep(80); };
     for (int i = -3; i < runs; ++i) {
         const double x = firstByte(pty, {programFile, "--send", "mc 1 02", "--port", device, "--timeout", "1"}, with.data());
+        afterTheSilence();
         const double y = firstByte(pty, {programFile, "--send", "mc 1 02", "--port", device, "--timeout", "1"}, without.data());
+        afterTheSilence();
         if (x < 0 || y < 0) {
             std::fprintf(stderr, "hand-over round %d: no byte came\n", i);
             status = 1;
