@@ -11,7 +11,8 @@
 # /proc/<pid>/stat (clock ticks, usually 10 ms) is shown beside it as a cross-check.
 # Each copy has a serial line of its own that never speaks: a pseudo-terminal pair made by socat,
 # so that the link's reader is measured as it waits on an open, silent port.
-# LG_BUILD_DIR picks the build folder (default: build/ at the top of the tree).
+# LG_BUILD_DIR picks the build folder (default: build/ at the top of the tree). LG_IDLE_SHOW_STATE=1
+# ticks "Show TV state" in every copy's Tv.ini: the state is then asked in rounds of the silent set.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-60}
@@ -51,6 +52,7 @@ start_copy() { # name platform
     names+=("socat-$1")
     for _ in $(seq 50); do [ -e "$dir/tv" ] && break; sleep 0.1; done
     printf '[RC]\r\nCB1=%s\r\n' "$(readlink -f "$dir/tv")" > "$dir/Tv.ini"
+    if [ "${LG_IDLE_SHOW_STATE:-}" = 1 ]; then printf 'ShowState=1\r\n' >> "$dir/Tv.ini"; fi
     (cd "$dir" && exec env DISPLAY="$display" QT_QPA_PLATFORM="$2" ./lg-remote >/dev/null 2>&1) &
     pids+=($!)
     names+=("$1")
