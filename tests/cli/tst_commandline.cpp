@@ -432,7 +432,7 @@ private slots:
         Program program(iniFor(pty));
         const Run r = program.run({QStringLiteral("--power"), QStringLiteral("on")});
         QVERIFY2(r.exitCode == 0, r.err.constData());
-        QVERIFY2(set.frames() == QByteArrayList{"ka 1 01"},
+        QTRY_VERIFY2(set.frames() == QByteArrayList{"ka 1 01"},
                  qPrintable(QStringLiteral("the set read '%1'; the command line printed '%2' '%3'")
                                 .arg(QString::fromLatin1(set.received().toPercentEncoding()),
                                      QString::fromLatin1(r.out), QString::fromLatin1(r.err))));
