@@ -15,6 +15,31 @@ namespace {
 constexpr int kSpacing = 3;
 constexpr int kMargin = 4;
 constexpr int kCloseSize = 11;
+constexpr int kLongestRun = 12;
+
+// A path or a device name is one long word to the line breaker, and a label cuts such a word at its
+// edge. A zero-width space after each separator in it, and in a run without one every few
+// characters, lets the line wrap there instead. The tooltip and a screen reader get the text as it
+// was.
+QString breakable(const QString &text)
+{
+    constexpr QChar kZeroWidthSpace(0x200B);
+    QString out;
+    out.reserve(text.size() + text.size() / 4);
+    int run = 0;
+    for (const QChar c : text) {
+        out += c;
+        if (c.isSpace()) {
+            run = 0;
+            continue;
+        }
+        if (c == u'/' || c == u'\\' || c == u'_' || c == u'-' || ++run >= kLongestRun) {
+            out += kZeroWidthSpace;
+            run = 0;
+        }
+    }
+    return out;
+}
 } // namespace
 
 NoticeArea::NoticeArea(QWidget *parent, Clock clock)
@@ -84,8 +109,11 @@ QStringList NoticeArea::texts() const
 
 QString NoticeArea::text(const QString &key) const
 {
-    const QLabel *shown = label(key);
-    return shown ? shown->text() : QString();
+    for (const Notice &n : m_notices) {
+        if (n.key == key)
+            return n.text;
+    }
+    return {};
 }
 
 QLabel *NoticeArea::label(const QString &key) const
@@ -170,8 +198,8 @@ void NoticeArea::refresh()
             continue;
         }
         const QString &text = m_notices[i].text;
-        if (label->text() != text) {
-            label->setText(text);
+        if (label->accessibleName() != text) {
+            label->setText(breakable(text));
             label->setToolTip(text);
             label->setAccessibleName(text);
         }

@@ -40,7 +40,8 @@ public:
     // The notices' texts, newest first.
     QStringList texts() const;
     QString text(const QString &key) const;
-    // The label that shows the notice of `key`; null when there is none.
+    // The label that shows the notice of `key` (its text may break where a long word would not);
+    // null when there is none.
     QLabel *label(const QString &key) const;
     // The notices' labels and the close mark, in their tab order.
     QList<QWidget *> tabChain() const;

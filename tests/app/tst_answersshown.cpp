@@ -10,6 +10,7 @@
 #include "widgets/gradientcheckbox.h"
 #include "widgets/gradientbutton.h"
 #include "widgets/gradientradiobutton.h"
+#include "widgets/noticearea.h"
 #include "widgets/picturecontrol.h"
 #include "widgets/signallight.h"
 
@@ -51,6 +52,15 @@ TvStatePanel *statePanel(MainWindow &w)
 QLabel *label(MainWindow &w, const char *name)
 {
     return w.findChild<QLabel *>(QLatin1String(name));
+}
+NoticeArea *notices(MainWindow &w)
+{
+    return w.findChild<NoticeArea *>(QStringLiteral("m_notices"));
+}
+// What Check said last, in the notice area beside it.
+QString checkText(MainWindow &w)
+{
+    return notices(w)->text(QStringLiteral("check"));
 }
 
 } // namespace
@@ -199,8 +209,8 @@ private slots:
         set.powerOn = powerOn;
         MainWindow &w = f.create();
         statePanel(w)->checkButton()->click();
-        QCOMPARE(label(w, "m_checkResult")->text(), QStringLiteral("Asking the TV..."));
-        QTRY_COMPARE_WITH_TIMEOUT(label(w, "m_checkResult")->text(), text, 3000);
+        QCOMPARE(checkText(w), QStringLiteral("Asking the TV..."));
+        QTRY_COMPARE_WITH_TIMEOUT(checkText(w), text, 3000);
         QCOMPARE(set.frames(), QByteArrayList{"ka 1 ff"});
     }
 
@@ -211,7 +221,7 @@ private slots:
         MainWindow &w = f.create();
         statePanel(w)->checkButton()->click();
         // The reason in the system's own words.
-        const QString text = label(w, "m_checkResult")->text();
+        const QString text = checkText(w);
         QVERIFY2(text.startsWith(QLatin1String("The port cannot be opened: /nonexistent/ttyUSB9: ")) && text.size() > 52
                      && text.endsWith(QLatin1Char('.')),
                  qPrintable(text));
@@ -227,7 +237,7 @@ private slots:
         networkPanel(w)->onClientClicked();
         clientRadio(w)->setChecked(true);
         statePanel(w)->checkButton()->click();
-        QVERIFY(label(w, "m_checkResult")->text().startsWith(QLatin1String("In Client mode")));
+        QVERIFY(checkText(w).startsWith(QLatin1String("In Client mode")));
         QTest::qWait(200);
         QCOMPARE(set.frames(), QByteArrayList{});
     }
