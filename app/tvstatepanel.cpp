@@ -15,7 +15,10 @@ namespace {
 
 QLabel *stateLabel(QWidget *parent, const char *name, int top)
 {
-    return placed(new QLabel(parent), name, QRect(8, top, 125, 14));
+    // Shown once there is something to say.
+    auto *label = placed(new QLabel(parent), name, QRect(8, top, 125, 14));
+    label->hide();
+    return label;
 }
 
 } // namespace
