@@ -3,9 +3,11 @@
 // fixed width, and no word of it is cut off. At 100 % by default, "-scale 2" for 200 %.
 #include "windowfixture.h"
 
+#include "app/networkpanel.h"
 #include "app/tvstatepanel.h"
 #include "tvlink/statequestions.h"
 #include "widgets/gradientbutton.h"
+#include "widgets/gradientcheckbox.h"
 #include "widgets/noticearea.h"
 #include "widgets/pagecontrol.h"
 #include "widgets/roundedpanel.h"
@@ -52,6 +54,7 @@ private slots:
         using K = FrameOutcome::Kind;
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("withOtherNotices");
+        QTest::addColumn<bool>("network");
         QStringList texts;
         QStringList names;
         const auto add = [&](const char *name, const QString &text) {
@@ -75,17 +78,25 @@ private slots:
                                                "A50285BI-if00-port0: No such file or directory. The port chosen now "
                                                "is opened at the next start."));
         for (qsizetype i = 0; i < texts.size(); ++i) {
-            QTest::newRow(qPrintable(names[i])) << texts[i] << false;
-            QTest::newRow(qPrintable(names[i] + QStringLiteral(", with two other notices"))) << texts[i] << true;
+            QTest::newRow(qPrintable(names[i])) << texts[i] << false << false;
+            QTest::newRow(qPrintable(names[i] + QStringLiteral(", with two other notices"))) << texts[i] << true << false;
         }
+        // With "Network" ticked the area opens over the network panel, as a tooltip would.
+        QTest::newRow("no answer, Network ticked") << texts[names.indexOf(QStringLiteral("no answer, Set ID 12"))]
+                                                   << true << true;
     }
 
     void wholeBesideCheck()
     {
         QFETCH(QString, text);
         QFETCH(bool, withOtherNotices);
+        QFETCH(bool, network);
         WindowFixture f;
         MainWindow &w = f.create();
+        if (network) {
+            networkCheck(w)->setChecked(true);
+            networkPanel(w)->applyNetworkTick();
+        }
         pages(w)->setActivePage(setupPage(w));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -135,6 +146,11 @@ private slots:
         const QRect checkInWindow(check->mapTo(&w, QPoint(0, 0)), check->size());
         QVERIFY(inWindow.top() > checkInWindow.bottom());
         QVERIFY(inWindow.top() - checkInWindow.bottom() < 40);
+        // Nothing lies over it: what is under its middle is the area itself.
+        QWidget *under = setupPanel->childAt(area->geometry().center());
+        QVERIFY(under == area || area->isAncestorOf(under));
+        if (network)
+            QVERIFY(networkPanel(w)->isVisible() && networkPanel(w)->geometry().intersects(area->geometry()));
     }
 };
 
