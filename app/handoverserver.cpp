@@ -1,8 +1,11 @@
 #include "app/handoverserver.h"
 
+#include "app/mainwindow.h"
+
 #include "handover/handoverlistener.h"
 #include "handover/handover.h"
 
+#include <QPointer>
 #include <QTimer>
 
 HandoverServer::HandoverServer(SerialLink &link, const QString &name, QObject *parent)
@@ -18,6 +21,12 @@ HandoverServer::HandoverServer(SerialLink &link, const QString &name, QObject *p
         QMetaObject::invokeMethod(this, [this] { emit unavailable(m_unavailableReason); }, Qt::QueuedConnection);
     }
     connect(m_server, &HandoverListener::newConnection, this, &HandoverServer::accept);
+}
+
+HandoverServer::HandoverServer(MainWindow &window, const QString &name, QObject *parent)
+    : HandoverServer(window.link(), name, parent)
+{
+    m_window = &window;
 }
 
 HandoverServer::~HandoverServer()
@@ -99,8 +108,22 @@ void HandoverServer::onReadable(HandoverSocket *socket)
         socket->write(Handover::accepted(std::chrono::ceil<std::chrono::milliseconds>(m_link.queuedLineTime())));
         client.replies.resize(size_t(request->frames.size()));
         for (qsizetype i = 0; i < request->frames.size(); ++i) {
+            const QByteArray &frame = request->frames[i];
+            if (m_window && frame.startsWith("mc ")) {
+                // The window's part holds the outcome, not the socket: one that has gone meanwhile
+                // is not written to.
+                const QPointer<HandoverSocket> alive(socket);
+                m_window->sendHandedOverKey(
+                    frame,
+                    [this, alive, i](const FrameOutcome &outcome) {
+                        if (alive)
+                            onOutcome(alive, size_t(i), outcome);
+                    },
+                    request->timeout);
+                continue;
+            }
             const auto reply = [this, socket, i](const FrameOutcome &outcome) { onOutcome(socket, size_t(i), outcome); };
-            m_link.send(request->frames[i], socket, reply, SerialLink::Origin::Local, request->timeout);
+            m_link.send(frame, socket, reply, SerialLink::Origin::Local, request->timeout);
         }
         return;
     }

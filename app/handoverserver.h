@@ -8,6 +8,7 @@
 #include <map>
 
 class HandoverListener;
+class MainWindow;
 class HandoverSocket;
 
 // The window's end of the hand-over (handover/handover.h): a command line of the same user gives its
@@ -25,6 +26,10 @@ public:
     // listens already keeps its socket, and this one serves nobody. A name that someone else holds
     // leaves this window without command lines: unavailable() says so, once.
     HandoverServer(SerialLink &link, const QString &name, QObject *parent = nullptr);
+    // The same for `window`'s link; the remote's keys among the frames ("mc") are sent as keys a
+    // person pressed in the window, so that its light shows them as it shows a click. Questions and
+    // the other commands leave the light alone.
+    HandoverServer(MainWindow &window, const QString &name, QObject *parent = nullptr);
     ~HandoverServer() override;
 
     bool isListening() const;
@@ -54,6 +59,7 @@ private:
     void drop(HandoverSocket *socket);
 
     SerialLink &m_link;
+    MainWindow *m_window = nullptr;
     HandoverListener *m_server = nullptr;
     std::map<HandoverSocket *, Client> m_clients;
     QString m_unavailableReason;

@@ -120,6 +120,8 @@ MainWindow::MainWindow(MainWindowEnvironment environment, QWidget *parent)
     setTabOrder();
 
     connect(m_remotePage, &RemotePage::channelEntered, this, &QWidget::setWindowTitle);
+    connect(m_tvStatePanel, &TvStatePanel::stateShown, m_remotePage,
+            [this] { m_remotePage->showTvPower(m_tvStatePanel->powerLine()); });
     connect(m_remotePage, &TabPage::shown, this, &MainWindow::applyStayOnTop);
     connect(m_setupPage, &TabPage::shown, m_remotePage, &RemotePage::stopChannelEntry);
     m_pages->setActivePage(m_remotePage);
@@ -200,7 +202,11 @@ void MainWindow::createSetupPage()
     answers.portText = [this] { return m_portCombo->currentText(); };
     m_tvStatePanel = new TvStatePanel(*m_link, answers, m_setupPanel);
 
-    m_notices = placed(new NoticeArea(m_setupPanel, m_env.clock), "m_notices", QRect(8, 540, 133, 156));
+    // Beside "Check", in the place the network panel leaves free while "Network" is off; over the
+    // panel, as a tooltip, while it is on, until its notices run out or are closed.
+    m_notices = placed(new NoticeArea(m_setupPanel, m_env.clock), "m_notices", QRect(3, 108, 145, 0));
+    connect(m_tvStatePanel, &TvStatePanel::checkSays, this,
+            [this](const QString &text) { m_notices->post(QStringLiteral("check"), text); });
     connect(m_networkPanel, &NetworkPanel::relayNotice, this, [this](const QString &text) {
         m_notices->post(QStringLiteral("relay ") + text, text);
     });
@@ -218,6 +224,14 @@ void MainWindow::onLineLost(const QString &words)
                         .arg(words));
 }
 
+SerialLink::FrameId MainWindow::sendHandedOverKey(const QByteArray &frame, SerialLink::OutcomeHandler outcome,
+                                                 std::chrono::milliseconds answerTimeout)
+{
+    return m_remotePage->sendAsked(frame, SerialLink::Origin::Local,
+                                   RemotePage::keyNameOf(frame, QStringLiteral("from the command line")),
+                                   std::move(outcome), answerTimeout);
+}
+
 void MainWindow::showNotice(const QString &key, const QString &text)
 {
     m_notices->post(key, text);
@@ -231,7 +245,9 @@ void MainWindow::onLineBack()
 void MainWindow::setTabOrder()
 {
     // Within each parent in its designed order; a panel's own controls follow where the panel stands.
-    QList<QWidget *> chain = {m_portCombo, m_tvStatePanel->checkButton(), m_setIdEdit, m_stayOnTopCheck};
+    QList<QWidget *> chain = {m_portCombo, m_tvStatePanel->checkButton()};
+    chain += m_notices->tabChain();
+    chain += {m_setIdEdit, m_stayOnTopCheck};
     chain += m_tvStatePanel->tabChain().mid(1);
     chain += m_networkPanel->networkCheck();
     chain += m_networkPanel->tabChain();

@@ -18,6 +18,7 @@
 // colour chooser are modal but do not block their caller either.
 
 #include "settings/settingslocation.h"
+#include "tvlink/seriallink.h"
 #include "tvlink/serialport.h"
 
 #include <QDateTime>
@@ -44,7 +45,6 @@ class QTimer;
 class RemotePage;
 class RoundedPanel;
 class SchedulePanel;
-class SerialLink;
 class TabPage;
 class TrafficLog;
 class TvStatePanel;
@@ -123,6 +123,10 @@ public:
     // A notice of the program's own in the Setup page's notice area; the same `key` again replaces
     // it.
     void showNotice(const QString &key, const QString &text);
+    // A key of the remote that a command line handed over: sent as a key a person pressed here,
+    // so that the light shows what became of it; `outcome` gets its outcome as well.
+    SerialLink::FrameId sendHandedOverKey(const QByteArray &frame, SerialLink::OutcomeHandler outcome,
+                                          std::chrono::milliseconds answerTimeout);
 
 private:
     void onLineBack();

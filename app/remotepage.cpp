@@ -7,12 +7,14 @@
 #include "remote/picturedecoder.h"
 #include "tvlink/commands.h"
 #include "tvlink/seriallink.h"
+#include "widgets/look.h"
 #include "widgets/picturecontrol.h"
 #include "widgets/placed.h"
 #include "widgets/roundedpanel.h"
 #include "widgets/signallight.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QValidator>
@@ -33,21 +35,6 @@ public:
         return digits ? Acceptable : Invalid;
     }
 };
-
-// A relayed frame by its key's name when it is one of the remote's keys ("mc 1 02": "Volume up,
-// relayed"), else by its text.
-QString relayedKeyName(const QByteArray &text)
-{
-    const QList<QByteArray> fields = text.split(' ');
-    if (fields.size() == 3 && fields[0] == "mc") {
-        const QByteArray code = ' ' + fields[2].toUpper();
-        for (const KeyTable::Key &key : KeyTable::kKeys) {
-            if (code == QByteArray(key.code.data(), qsizetype(key.code.size())))
-                return QStringLiteral("%1, relayed").arg(QString::fromUtf8(key.label.data(), qsizetype(key.label.size())));
-        }
-    }
-    return QStringLiteral("\"%1\", relayed").arg(QString::fromLatin1(text));
-}
 
 } // namespace
 
@@ -97,6 +84,21 @@ RemotePage::RemotePage(SerialLink &link, std::function<QString()> setId, Network
     m_light->setAccessibleName(QStringLiteral("Answer of the TV"));
     m_light->answerToolTipsOf(m_remotePicture);
     m_light->raise();
+
+    // The set's power and the last key's outcome without turning to the "Setup" page: light text
+    // on the remote's own dark, where no key is; clicks go through to the picture as at the light.
+    m_stateLine = placed(new QLabel(m_remotePanel), "m_stateLine", kStateLineArea);
+    m_stateLine->setWordWrap(true);
+    m_stateLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_stateLine->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_stateLine->setAutoFillBackground(true);
+    QPalette onDark = m_stateLine->palette();
+    onDark.setColor(QPalette::Window, Look::kRemoteDarkColor);
+    onDark.setColor(QPalette::WindowText, Look::kRemoteTextColor);
+    m_stateLine->setPalette(onDark);
+    m_stateLine->hide();
+    m_stateLine->raise();
+    connect(m_light, &SignalLight::shown, this, &RemotePage::updateStateLine);
 
     // Below the panel's visible part: never seen, yet visible and enabled, so it takes the keys.
     m_channelDigits = placed(new QLineEdit(m_remotePanel), "m_channelDigits", QRect(16, 740, 17, 21));
@@ -171,8 +173,22 @@ void RemotePage::pressKey(const KeyTable::Key &key)
     sendAsked(command, SerialLink::Origin::Local, QString::fromUtf8(key.label.data(), qsizetype(key.label.size())));
 }
 
+QString RemotePage::keyNameOf(const QByteArray &text, const QString &from)
+{
+    const QList<QByteArray> fields = text.split(' ');
+    if (fields.size() == 3 && fields[0] == "mc") {
+        const QByteArray code = ' ' + fields[2].toUpper();
+        for (const KeyTable::Key &key : KeyTable::kKeys) {
+            if (code == QByteArray(key.code.data(), qsizetype(key.code.size())))
+                return QStringLiteral("%1, %2").arg(QString::fromUtf8(key.label.data(), qsizetype(key.label.size())), from);
+        }
+    }
+    return QStringLiteral("\"%1\", %2").arg(QString::fromLatin1(text), from);
+}
+
 SerialLink::FrameId RemotePage::sendAsked(const QByteArray &text, SerialLink::Origin origin, const QString &keyName,
-                                          SerialLink::OutcomeHandler also)
+                                          SerialLink::OutcomeHandler also,
+                                          std::optional<std::chrono::milliseconds> answerTimeout)
 {
     const auto handler = [this, also = std::move(also)](const FrameOutcome &outcome) {
         // Only the last frame asked for: an earlier one's answer would tell of a key no longer
@@ -182,8 +198,8 @@ SerialLink::FrameId RemotePage::sendAsked(const QByteArray &text, SerialLink::Or
         if (also)
             also(outcome);
     };
-    m_lightFrame = m_link.send(text, this, handler, origin);
-    m_lightKey = keyName.isEmpty() ? relayedKeyName(text) : keyName;
+    m_lightFrame = m_link.send(text, this, handler, origin, answerTimeout);
+    m_lightKey = keyName.isEmpty() ? keyNameOf(text, QStringLiteral("relayed")) : keyName;
     m_light->setState(SignalLight::State::Waiting, m_lightKey);
     return m_lightFrame;
 }
@@ -248,6 +264,27 @@ void RemotePage::showOnLight(const FrameOutcome &outcome)
         m_light->setState(SignalLight::State::NotSent, m_lightKey);
         break;
     }
+}
+
+void RemotePage::showTvPower(const QString &powerLine)
+{
+    m_powerLine = powerLine;
+    updateStateLine();
+}
+
+void RemotePage::updateStateLine()
+{
+    QStringList lines;
+    if (!m_powerLine.isEmpty())
+        lines << m_powerLine;
+    if (const QString last = m_light->summary(); !last.isEmpty())
+        lines << last;
+    const QString text = lines.join(QLatin1Char('\n'));
+    // Only a change is told: the same words again would be read out again.
+    if (text == m_stateLine->text())
+        return;
+    m_stateLine->setText(text);
+    m_stateLine->setVisible(!text.isEmpty());
 }
 
 void RemotePage::onChannelTick()

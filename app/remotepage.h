@@ -6,10 +6,13 @@
 #include <QPoint>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 class NetworkPanel;
 class PictureControl;
+class QLabel;
 class SignalLight;
 class QKeyEvent;
 class QLineEdit;
@@ -52,6 +55,13 @@ public:
     // Where the light sits on the picture, in picture pixels: in the dark top above the power key's
     // caption, clear of every key.
     static constexpr QRect kLightArea{66, 4, 14, 14};
+    // Where the state line sits: in the dark below the last row of keys, over the model number and
+    // above the maker's logo, clear of every key.
+    static constexpr QRect kStateLineArea{6, 637, 139, 58};
+
+    // What the set last said of its power ("Power: on", "No answer since 07:21:35"; empty: not
+    // known), for the state line, which shows it above what became of the last key.
+    void showTvPower(const QString &powerLine);
 
     // Sends one key of the remote: in Client mode to the relay server, otherwise to the serial
     // link. A click, a keyboard key and a screen reader's press all come through here.
@@ -59,9 +69,14 @@ public:
     // Sends a frame a person asked for: a key pressed here, or one relayed from the network (the
     // server's window shows its clients' keys as its own). The light shows its outcome unless a
     // later one has been asked for meanwhile; `also` gets the outcome as well.
-    // `keyName` is what the light's tooltip calls it; empty: named from the frame's text.
+    // `keyName` is what the light's tooltip calls it; empty: named from the frame's text, as a
+    // relayed one. `answerTimeout` replaces the link's for this frame.
     SerialLink::FrameId sendAsked(const QByteArray &text, SerialLink::Origin origin, const QString &keyName = {},
-                                  SerialLink::OutcomeHandler also = {});
+                                  SerialLink::OutcomeHandler also = {},
+                                  std::optional<std::chrono::milliseconds> answerTimeout = std::nullopt);
+    // What the light calls a frame that came from elsewhere: the key's name when it is one of the
+    // remote's keys ("mc 1 02", "relayed": "Volume up, relayed"), else its text.
+    static QString keyNameOf(const QByteArray &text, const QString &from);
 
 signals:
     // A channel entry was sent; `caption` is the number as typed, without its marker.
@@ -73,6 +88,7 @@ protected:
 private:
     void onShown();
     void showOnLight(const FrameOutcome &outcome);
+    void updateStateLine();
     // The remote's key that a keyboard key presses here and now; null when it is none of its.
     const KeyTable::Key *remoteKeyFor(const QKeyEvent &event) const;
     // A key pressed while the page is shown; true when it was one of the remote's.
@@ -90,6 +106,9 @@ private:
     QPoint m_pointer{0, 0};
     bool m_shutDown = false;
     SignalLight *m_light = nullptr;
+    // The set's power and the last key's outcome in words, where the keys are.
+    QLabel *m_stateLine = nullptr;
+    QString m_powerLine;
     // The last frame a person asked for (the light shows its outcome alone), and its key's name.
     SerialLink::FrameId m_lightFrame = 0;
     QString m_lightKey;

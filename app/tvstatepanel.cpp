@@ -15,7 +15,10 @@ namespace {
 
 QLabel *stateLabel(QWidget *parent, const char *name, int top)
 {
-    return placed(new QLabel(parent), name, QRect(8, top, 125, 14));
+    // Shown once there is something to say.
+    auto *label = placed(new QLabel(parent), name, QRect(8, top, 125, 14));
+    label->hide();
+    return label;
 }
 
 } // namespace
@@ -29,27 +32,19 @@ TvStatePanel::TvStatePanel(SerialLink &link, Context context, QWidget *page)
     })
 {
     setObjectName(QStringLiteral("m_tvStatePanel"));
-    setGeometry(8, 366, 133, 170);
+    setGeometry(8, 366, 133, 80);
 
     m_checkButton = placed(new GradientButton(page), "m_checkButton", QRect(88, 58, 49, 17));
     m_checkButton->setText(QStringLiteral("Check"));
     m_checkButton->setAccessibleDescription(QStringLiteral("Asks the TV whether it is on"));
 
-    m_checkResult = placed(new QLabel(this), "m_checkResult", QRect(0, 0, 133, 80));
-    m_checkResult->setWordWrap(true);
-    m_checkResult->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Reachable by the keyboard (and so by a screen reader's focus) and selectable, for a support call.
-    m_checkResult->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_checkResult->setFocusPolicy(Qt::TabFocus);
-    m_checkResult->setAccessibleName(QStringLiteral("Check result"));
-
     // Drawn as the page's other ticks (the timer's, "Network").
-    m_showStateCheck = placed(new GradientCheckBox(this), "m_showStateCheck", QRect(0, 84, 121, 17));
+    m_showStateCheck = placed(new GradientCheckBox(this), "m_showStateCheck", QRect(0, 0, 121, 17));
     m_showStateCheck->setText(QStringLiteral("Show TV state"));
-    m_powerLabel = stateLabel(this, "m_powerLabel", 104);
-    m_volumeLabel = stateLabel(this, "m_volumeLabel", 118);
-    m_muteLabel = stateLabel(this, "m_muteLabel", 132);
-    m_inputLabel = stateLabel(this, "m_inputLabel", 146);
+    m_powerLabel = stateLabel(this, "m_powerLabel", 20);
+    m_volumeLabel = stateLabel(this, "m_volumeLabel", 34);
+    m_muteLabel = stateLabel(this, "m_muteLabel", 48);
+    m_inputLabel = stateLabel(this, "m_inputLabel", 62);
     showState();
 
     m_pollTimer = new QTimer(this);
@@ -64,7 +59,7 @@ TvStatePanel::TvStatePanel(SerialLink &link, Context context, QWidget *page)
 
 QList<QWidget *> TvStatePanel::tabChain() const
 {
-    return {m_checkButton, m_checkResult, m_showStateCheck};
+    return {m_checkButton, m_showStateCheck};
 }
 
 bool TvStatePanel::isShowingState() const
@@ -88,19 +83,19 @@ void TvStatePanel::onCheckClicked()
     if (m_shutDown)
         return;
     if (m_context.relayClient()) {
-        m_checkResult->setText(QStringLiteral("In Client mode the keys go to the server: check the TV on the PC "
-                                              "that has the cable."));
+        emit checkSays(QStringLiteral("In Client mode the keys go to the server: check the TV on the PC that has "
+                                      "the cable."));
         return;
     }
     if (!m_link.isOpen()) {
         QString text = QStringLiteral("The port cannot be opened: %1.").arg(m_link.openResult().words);
         if (m_context.portText() != m_link.portName())
             text += QStringLiteral(" The port chosen now is opened at the next start.");
-        m_checkResult->setText(text);
+        emit checkSays(text);
         return;
     }
     m_link.send(Commands::powerQuestion(m_context.setId()), this, [this](const FrameOutcome &o) { onCheckOutcome(o); });
-    m_checkResult->setText(QStringLiteral("Asking the TV..."));
+    emit checkSays(QStringLiteral("Asking the TV..."));
 }
 
 void TvStatePanel::onPollTick()
@@ -141,7 +136,7 @@ void TvStatePanel::onQuestionOutcome(const FrameOutcome &outcome)
 
 void TvStatePanel::onCheckOutcome(const FrameOutcome &outcome)
 {
-    m_checkResult->setText(StateQuestions::outcomeWords(outcome, m_context.setId()));
+    emit checkSays(StateQuestions::outcomeWords(outcome, m_context.setId()));
 }
 
 void TvStatePanel::showState()
@@ -149,9 +144,18 @@ void TvStatePanel::showState()
     // A value never asked shows nothing, not an empty caption.
     const QStringList lines = m_questions.lines();
     const std::array<QLabel *, 4> labels{m_powerLabel, m_volumeLabel, m_muteLabel, m_inputLabel};
+    bool changed = false;
     for (size_t i = 0; i < labels.size(); ++i) {
         const QString text = qsizetype(i) < lines.size() ? lines[qsizetype(i)] : QString();
+        // Rounds that bring the same answers touch nothing: a label tells a screen reader of its
+        // new text itself (a name change, as its text is its name), so a value is heard once,
+        // when it changes, never every few seconds.
+        if (labels[i]->text() == text)
+            continue;
+        changed = true;
         labels[i]->setText(text);
         labels[i]->setVisible(!text.isEmpty());
     }
+    if (changed)
+        emit stateShown();
 }

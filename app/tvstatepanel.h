@@ -13,12 +13,12 @@ class QLabel;
 class QTimer;
 
 // What the television says, on the "Setup" page: "Check" beside the port asks the set whether it
-// is on and says in plain words what came of it (with the usual causes when nothing came); below,
-// the set's power, volume, mute and input as far as what it last said still holds (the four labels
-// show StateQuestions::lines() in order); and "Show TV state", which asks
-// for them every few seconds while the window is shown. Without that tick nothing goes on the line
-// that the user did not ask for, and its questions wait behind every other frame (the link's
-// Question frames).
+// is on and says in plain words what came of it (with the usual causes when nothing came), for the
+// page's notice area beside it to show; further down, "Show TV state", which asks every few seconds
+// while the window is shown, and the set's power, volume, mute and input as far as what it last
+// said still holds (the four labels show StateQuestions::lines() in order). Without that tick
+// nothing goes on the line that the user did not ask for, and its questions wait behind every other
+// frame (the link's Question frames).
 class TvStatePanel : public QWidget
 {
     Q_OBJECT
@@ -45,12 +45,21 @@ public:
     bool isShowingState() const;
     void setShowingState(bool on);
     const TvState &state() const { return m_questions.state(); }
+    // The shown line that tells of the set's power ("Power: on", "No answer since 07:21:35");
+    // empty while nothing is known of it.
+    QString powerLine() const { return m_questions.powerLine(); }
 
     void onCheckClicked();
     // One round of questions, if the window is shown and the last round is answered.
     void onPollTick();
     // The window is closing: no more questions.
     void shutDown();
+
+signals:
+    // What "Check" found, or that it is asking, in a sentence for the user; each replaces the last.
+    void checkSays(const QString &text);
+    // What the state's lines say changed (and only then: rounds with the same answers are quiet).
+    void stateShown();
 
 private:
     // The outcome of a frame that another part of the window sent.
@@ -65,7 +74,6 @@ private:
     Context m_context;
 
     GradientButton *m_checkButton = nullptr;
-    QLabel *m_checkResult = nullptr;
     GradientCheckBox *m_showStateCheck = nullptr;
     QLabel *m_powerLabel = nullptr;
     QLabel *m_volumeLabel = nullptr;

@@ -61,7 +61,7 @@ extern "C" Q_DECL_EXPORT int lgRunWindow(int argc, char **argv, const char *logF
     warmUp.join();
     MainWindow window(environment);
     // The command lines of this user hand their frames to this window, which holds the port.
-    HandoverServer handover(window.link(), Handover::serverName());
+    HandoverServer handover(window, Handover::serverName());
     QObject::connect(&window, &MainWindow::closing, &handover, &HandoverServer::shutDown);
     const auto handoverUnavailable = [&window](const QString &reason) {
         window.showNotice(QStringLiteral("handover"),

@@ -114,14 +114,14 @@ void StateQuestions::roundEnded()
 QStringList StateQuestions::lines() const
 {
     if (m_silentSince)
-        return {QStringLiteral("No answer since %1").arg(m_silentSince->toString(QLatin1String(kTimeFormat)))};
+        return {powerLine()};
     const QString unknown = QStringLiteral("unknown");
     const auto onOff = [&](const std::optional<bool> &v, const char *on, const char *off) {
         return v ? QString::fromLatin1(*v ? on : off) : unknown;
     };
     QStringList out;
     if (m_asked[size_t(Value::Power)])
-        out << QStringLiteral("Power: %1").arg(onOff(m_state.powerOn, "on", "standby"));
+        out << powerLine();
     if (m_asked[size_t(Value::Volume)])
         out << QStringLiteral("Volume: %1").arg(m_state.volume ? QString::number(*m_state.volume) : unknown);
     if (m_asked[size_t(Value::Mute)])
@@ -129,6 +129,17 @@ QStringList StateQuestions::lines() const
     if (m_asked[size_t(Value::Input)])
         out << QStringLiteral("Input: %1").arg(m_state.input ? TvInputs::displayNameFor(*m_state.input) : unknown);
     return out;
+}
+
+QString StateQuestions::powerLine() const
+{
+    if (m_silentSince)
+        return QStringLiteral("No answer since %1").arg(m_silentSince->toString(QLatin1String(kTimeFormat)));
+    if (!m_asked[size_t(Value::Power)])
+        return {};
+    if (!m_state.powerOn)
+        return QStringLiteral("Power: unknown");
+    return *m_state.powerOn ? QStringLiteral("Power: on") : QStringLiteral("Power: standby");
 }
 
 QString StateQuestions::refusalWords(const QByteArray &code)

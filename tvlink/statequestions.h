@@ -61,6 +61,9 @@ public:
     // The state for a person, a line per value that was asked ("Power: on", "Volume: unknown"),
     // none for a value never asked; for a set that is not heard, "No answer since HH:MM:SS" alone.
     QStringList lines() const;
+    // The one of those lines that tells of the set's power, or that the set is not heard; empty
+    // while its power has not been asked.
+    QString powerLine() const;
 
     // What came of asking the set a question, in a sentence for the user: the answer to a power
     // question, the set's refusal, or why nothing came (the Set ID's cause first when the Set ID is

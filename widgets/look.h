@@ -23,6 +23,9 @@ inline const QColor kCheckColor{0x00, 0x80, 0x00};     // check marks and radio 
 inline const QColor kCheckDisabledColor{0x80, 0x80, 0x80};
 inline const QColor kTeal{0x00, 0x80, 0x80};           // the picture's panel, behind the picture
 inline const QColor kFocusColor{0x00, 0x00, 0x00};     // dotted focus rectangles
+inline const QColor kNoticeColor{0xFF, 0xFF, 0xE1};    // the notices' panel, as a tooltip's
+inline const QColor kRemoteDarkColor{0x16, 0x16, 0x18}; // the remote picture's body below its keys
+inline const QColor kRemoteTextColor{0xE0, 0xE0, 0xE0}; // texts on it
 // The signal light's looks; never a plain red, which beside a remote reads as a standby lamp.
 inline const QColor kLightIdleColor{0x80, 0x80, 0x80};
 inline const QColor kLightWaitingColor{0xF0, 0xD0, 0x40};

@@ -28,6 +28,7 @@ void SignalLight::setState(State state, const QString &keyName, const QDateTime 
     update();
     if (changed)
         emit stateChanged(state);
+    emit shown();
 }
 
 QString SignalLight::description() const
@@ -50,6 +51,29 @@ QString SignalLight::description() const
         return QStringLiteral("%1: not sent (%2)").arg(m_keyName, time);
     case State::NotConfirmed:
         return QStringLiteral("%1: taken by the server at %2, not confirmed by the TV").arg(m_keyName, time);
+    }
+    return {};
+}
+
+QString SignalLight::summary() const
+{
+    const QString time = m_when.toString(QStringLiteral("HH:mm:ss"));
+    const auto said = [&](const char *what) { return QStringLiteral("%1: %2, %3").arg(m_keyName, QLatin1String(what), time); };
+    switch (m_state) {
+    case State::Idle:
+        break;
+    case State::Waiting:
+        return said("waiting");
+    case State::Answered:
+        return said("answered");
+    case State::Refused:
+        return said("refused");
+    case State::NoAnswer:
+        return said("no answer");
+    case State::NotSent:
+        return said("not sent");
+    case State::NotConfirmed:
+        return said("not confirmed");
     }
     return {};
 }

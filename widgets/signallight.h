@@ -41,6 +41,9 @@ public:
 
     // What the light says in words, as its tooltip has it.
     QString description() const;
+    // The same in a few words, for a line beside other news ("Volume up: answered, 07:21:35");
+    // empty before the first key.
+    QString summary() const;
     // The light takes no mouse events, so a tooltip asked at its place is asked of the widget under
     // it: the light answers those of `under` that fall on it.
     void answerToolTipsOf(QWidget *under);
@@ -49,6 +52,8 @@ public:
 
 signals:
     void stateChanged(SignalLight::State state);
+    // Every setState(), also a new key with the same look: what description() says may differ.
+    void shown();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

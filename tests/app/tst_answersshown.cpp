@@ -10,9 +10,12 @@
 #include "widgets/gradientcheckbox.h"
 #include "widgets/gradientbutton.h"
 #include "widgets/gradientradiobutton.h"
+#include "widgets/noticearea.h"
+#include "widgets/pagecontrol.h"
 #include "widgets/picturecontrol.h"
 #include "widgets/signallight.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -51,6 +54,15 @@ TvStatePanel *statePanel(MainWindow &w)
 QLabel *label(MainWindow &w, const char *name)
 {
     return w.findChild<QLabel *>(QLatin1String(name));
+}
+NoticeArea *notices(MainWindow &w)
+{
+    return w.findChild<NoticeArea *>(QStringLiteral("m_notices"));
+}
+// What Check said last, in the notice area beside it.
+QString checkText(MainWindow &w)
+{
+    return notices(w)->text(QStringLiteral("check"));
 }
 
 } // namespace
@@ -199,8 +211,8 @@ private slots:
         set.powerOn = powerOn;
         MainWindow &w = f.create();
         statePanel(w)->checkButton()->click();
-        QCOMPARE(label(w, "m_checkResult")->text(), QStringLiteral("Asking the TV..."));
-        QTRY_COMPARE_WITH_TIMEOUT(label(w, "m_checkResult")->text(), text, 3000);
+        QCOMPARE(checkText(w), QStringLiteral("Asking the TV..."));
+        QTRY_COMPARE_WITH_TIMEOUT(checkText(w), text, 3000);
         QCOMPARE(set.frames(), QByteArrayList{"ka 1 ff"});
     }
 
@@ -211,7 +223,7 @@ private slots:
         MainWindow &w = f.create();
         statePanel(w)->checkButton()->click();
         // The reason in the system's own words.
-        const QString text = label(w, "m_checkResult")->text();
+        const QString text = checkText(w);
         QVERIFY2(text.startsWith(QLatin1String("The port cannot be opened: /nonexistent/ttyUSB9: ")) && text.size() > 52
                      && text.endsWith(QLatin1Char('.')),
                  qPrintable(text));
@@ -227,7 +239,7 @@ private slots:
         networkPanel(w)->onClientClicked();
         clientRadio(w)->setChecked(true);
         statePanel(w)->checkButton()->click();
-        QVERIFY(label(w, "m_checkResult")->text().startsWith(QLatin1String("In Client mode")));
+        QVERIFY(checkText(w).startsWith(QLatin1String("In Client mode")));
         QTest::qWait(200);
         QCOMPARE(set.frames(), QByteArrayList{});
     }
@@ -271,6 +283,95 @@ private slots:
         statePanel(w)->onPollTick();
         QTest::qWait(300);
         QCOMPARE(set.frames().size(), 4);
+    }
+
+    // Check's answer opens right below Check, and the keyboard reaches it from Check.
+    void checkAnswerBesideCheck()
+    {
+        WindowFixture f;
+        SimulatedSet set(f.pty);
+        MainWindow &w = f.create();
+        pages(w)->setActivePage(setupPage(w));
+        w.show();
+        QVERIFY(!notices(w)->isVisible());
+        statePanel(w)->checkButton()->click();
+        QTRY_COMPARE(checkText(w), QStringLiteral("The TV answers: it is on."));
+        QVERIFY(notices(w)->isVisible());
+        QLabel *answer = notices(w)->label(QStringLiteral("check"));
+        QCOMPARE(statePanel(w)->checkButton()->nextInFocusChain(), answer);
+        QCOMPARE(answer->focusPolicy(), Qt::TabFocus);
+        // Closed by the user, it goes until the next notice.
+        QTest::keyClick(answer, Qt::Key_Escape);
+        QVERIFY(!notices(w)->isVisible());
+        QCOMPARE(checkText(w), QString());
+    }
+
+    // On the R.C. tab, without turning to "Setup": what the set said of its power, and what became
+    // of the last key, in the picture's dark where no key is. Without the tick nothing is asked for
+    // it; the title stays the window's.
+    void stateWhereTheKeysAre()
+    {
+        WindowFixture f;
+        SimulatedSet set(f.pty);
+        MainWindow &w = f.create();
+        w.show();
+        auto *line = w.findChild<QLabel *>(QStringLiteral("m_stateLine"));
+        QVERIFY(line);
+        QVERIFY(line->isHidden());
+        for (const KeyTable::Key &key : KeyTable::kKeys) {
+            const QRect keyArea(QPoint(key.xLow, key.yLow), QPoint(key.xHigh, key.yHigh));
+            QVERIFY2(!line->geometry().intersects(keyArea), qPrintable(QString::fromUtf8(key.id.data(), qsizetype(key.id.size()))));
+        }
+        QVERIFY(line->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        statePanel(w)->checkButton()->click();
+        QTRY_COMPARE(line->text(), QStringLiteral("Power: on"));
+        QVERIFY(line->isVisibleTo(&w));
+        click(remotePicture(w), kVolumeUp);
+        QTRY_COMPARE(::light(w)->state(), SignalLight::State::Answered);
+        const QString when = ::light(w)->when().toString(QStringLiteral("HH:mm:ss"));
+        QCOMPARE(line->text(), QStringLiteral("Power: on\nVolume up: answered, %1").arg(when));
+        // A screen reader reads the same: the label's text is its name.
+        QCOMPARE(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Name), line->text());
+
+        // The set goes silent: the line says so as the "Setup" page does.
+        set.mode = SimulatedSet::Mode::Silent;
+        statePanel(w)->showStateCheck()->setChecked(true);
+        QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith(QLatin1String("No answer since ")), 8000);
+        QCOMPARE(line->text().section(QLatin1Char('\n'), 0, 0), label(w, "m_powerLabel")->text());
+        QCOMPARE(w.windowTitle(), QStringLiteral("LG"));
+    }
+
+    // A value that changed is told once: rounds that bring the same answers leave the state's
+    // labels alone, so a screen reader does not read them out every few seconds.
+    void changedValueToldOnce()
+    {
+        WindowFixture f;
+        SimulatedSet set(f.pty);
+        MainWindow &w = f.create();
+        w.show();
+        QSignalSpy shown(statePanel(w), &TvStatePanel::stateShown);
+        QSignalSpy outcomes(&w.link(), &SerialLink::outcome);
+        const auto round = [&](qsizetype frames) {
+            statePanel(w)->onPollTick();
+            QTRY_COMPARE(outcomes.size(), frames);
+        };
+        statePanel(w)->showStateCheck()->setChecked(true); // the first round
+        // The rounds that follow are the test's own.
+        w.findChild<QTimer *>(QStringLiteral("m_pollTimer"))->stop();
+        QTRY_COMPARE(outcomes.size(), 4);
+        QCOMPARE(label(w, "m_volumeLabel")->text(), QStringLiteral("Volume: 10"));
+        const qsizetype afterFirst = shown.size();
+        QVERIFY(afterFirst >= 1);
+
+        round(8);
+        round(12);
+        QCOMPARE(shown.size(), afterFirst);
+
+        set.volume = 31;
+        round(16);
+        QCOMPARE(label(w, "m_volumeLabel")->text(), QStringLiteral("Volume: 31"));
+        QCOMPARE(shown.size(), afterFirst + 1);
     }
 
     // The tick is saved under a key of its own once it was used; a file without it stays as older

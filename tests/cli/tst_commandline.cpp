@@ -13,6 +13,7 @@
 #include "handover/handoverlistener.h"
 #include "remote/keytable.h"
 #include "widgets/picturecontrol.h"
+#include "widgets/signallight.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,7 @@
 
 using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(SimulatedSet::Mode)
+Q_DECLARE_METATYPE(SignalLight::State)
 
 namespace {
 
@@ -400,6 +402,54 @@ private slots:
         QCOMPARE(r.out, QByteArray("a 01 OK00x\n"));
         QTRY_COMPARE(set.frames().size(), 3);
         QCOMPARE(set.frames(), (QByteArrayList{"mc 1 02", "ka 1 00", "mc 1 02"}));
+    }
+
+    // A key handed over by a command line is a key a person asked for: the window's light shows
+    // what became of it, as after a click. The command line's questions and set commands leave the
+    // light alone.
+    void handedOverKeyLightsTheLight_data()
+    {
+        QTest::addColumn<SimulatedSet::Mode>("mode");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<SignalLight::State>("light");
+        QTest::addColumn<QString>("keyName");
+        using M = SimulatedSet::Mode;
+        using S = SignalLight::State;
+        const QString volumeUp = QStringLiteral("Volume up, from the command line");
+        QTest::newRow("key answered") << M::Answers << QStringList{"--key", "volume-up"} << 0 << S::Answered << volumeUp;
+        QTest::newRow("key refused") << M::Refuses << QStringList{"--key", "volume-up"} << 1 << S::Refused << volumeUp;
+        QTest::newRow("key unanswered, own time-out")
+            << M::Silent << QStringList{"--key", "volume-up", "--timeout", "300"} << 2 << S::NoAnswer << volumeUp;
+        QTest::newRow("key's frame sent as text")
+            << M::Answers << QStringList{"--send", "mc 1 44"} << 0 << S::Answered << QStringLiteral("OK, from the command line");
+        QTest::newRow("power") << M::Answers << QStringList{"--power", "on"} << 0 << S::Idle << QString();
+        QTest::newRow("volume") << M::Answers << QStringList{"--volume", "20"} << 0 << S::Idle << QString();
+        QTest::newRow("status") << M::Answers << QStringList{"--status"} << 0 << S::Idle << QString();
+    }
+    void handedOverKeyLightsTheLight()
+    {
+        QFETCH(SimulatedSet::Mode, mode);
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(SignalLight::State, light);
+        QFETCH(QString, keyName);
+        WindowFixture f;
+        f.writeIni("[RC]\r\nCB1=" + f.pty.slavePath().toLocal8Bit() + "\r\n");
+        SimulatedSet set(f.pty, mode);
+        MainWindow &w = f.create();
+        HandoverServer server(w, Handover::serverName());
+        QVERIFY(server.isListening());
+        auto *shown = w.findChild<SignalLight *>(QStringLiteral("m_outcomeLight"));
+        QSignalSpy lit(shown, &SignalLight::shown);
+
+        Program program(iniFor(f.pty));
+        const Run r = Program::finish(*std::unique_ptr<QProcess>(program.start(args)));
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(shown->state(), light);
+        QCOMPARE(shown->keyName(), keyName);
+        if (light == SignalLight::State::Idle)
+            QCOMPARE(lit.size(), 0);
     }
 
     void twoCommandLinesThroughTheWindow()
