@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 "$root/scripts/install-packages.sh" xvfb dbus-daemon at-spi2-core python3-pyatspi
-cmake --build "$build" --target lg-remote >/dev/null
+cmake --build "$build" --target lg-remote lg-window >/dev/null
 
 work=$(mktemp -d)
 pids=()
@@ -18,7 +18,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-cp "$build/bin/lg-remote" "$work/"
+cp "$build/bin/lg-remote" "$build/bin/liblg-window.so" "$work/"
 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1024x800x24 -nolisten tcp >/dev/null 2>&1 &
