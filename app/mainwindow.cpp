@@ -3,6 +3,7 @@
 #include "app/networkpanel.h"
 #include "app/remotepage.h"
 #include "app/schedulepanel.h"
+#include "app/setswindow.h"
 #include "app/tvstatepanel.h"
 
 #include "settings/colorvalue.h"
@@ -26,6 +27,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -170,6 +173,12 @@ void MainWindow::createSetupPage()
     m_setIdEdit->installEventFilter(this);
     m_setIdLabel = placed(new QLabel(m_setupPanel), "m_setIdLabel", QRect(56, 24, 11, 13));
     m_setIdLabel->setText(QStringLiteral("ID"));
+    // Beside the ID, in the room the page leaves there; with no roster nothing shows.
+    m_setsButton = placed(new GradientButton(m_setupPanel), "m_setsButton", QRect(88, 18, 49, 17));
+    m_setsButton->setText(QStringLiteral("Sets"));
+    m_setsButton->setAccessibleName(QStringLiteral("Sets on the line"));
+    m_setsButton->hide();
+    connect(m_setsButton, &GradientButton::clicked, this, &MainWindow::openSetsWindow);
 
     m_stayOnTopCheck = placed(new QCheckBox(m_setupPanel), "m_stayOnTopCheck", QRect(8, 344, 113, 17));
     m_stayOnTopCheck->setText(QStringLiteral("Stay on Top"));
@@ -265,6 +274,9 @@ void MainWindow::restoreSettings()
     m_stayOnTopCheck->setChecked(s.stayOnTop);
     m_showStateStored = s.showState.has_value();
     m_tvStatePanel->setShowingState(s.showState.value_or(false));
+    m_setsStored = s.sets.has_value();
+    if (s.sets && !s.sets->trimmed().isEmpty())
+        setsWindow()->setRosterText(*s.sets);
     // A restored text shows from its start, as a Windows edit box shows it, not scrolled to its end:
     // a long device path reads "/dev/ttyUSB0", not "USB0".
     m_setIdEdit->setCursorPosition(0);
@@ -286,6 +298,8 @@ Settings MainWindow::currentSettings() const
     s.stayOnTop = m_stayOnTopCheck->isChecked();
     if (m_showStateStored || m_tvStatePanel->isShowingState())
         s.showState = m_tvStatePanel->isShowingState();
+    if (m_setsWindow && (m_setsStored || m_setsWindow->isRosterEdited()))
+        s.sets = m_setsWindow->rosterText();
     return s;
 }
 
@@ -296,10 +310,42 @@ void MainWindow::onSetIdChanged()
     m_setId = m_setIdEdit->text();
 }
 
+SetsWindow *MainWindow::setsWindow()
+{
+    if (!m_setsWindow) {
+        SetsWindow::Context context;
+        context.setId = [this] { return m_setIdEdit->text(); };
+        context.setSetId = [this](const QString &id) {
+            m_setIdEdit->setText(id);
+            onSetIdChanged();
+        };
+        context.notice = [this](const QString &key, const QString &text) { m_notices->post(key, text); };
+        m_setsWindow = new SetsWindow(*m_link, context, this);
+        m_setsButton->show();
+    }
+    return m_setsWindow;
+}
+
+void MainWindow::openSetsWindow()
+{
+    SetsWindow *w = setsWindow();
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_setIdEdit && event->type() == QEvent::FocusOut)
         onSetIdChanged();
+    // The field's own menu, and the way to the sets on the line while there is no roster.
+    if (watched == m_setIdEdit && event->type() == QEvent::ContextMenu) {
+        std::unique_ptr<QMenu> menu(m_setIdEdit->createStandardContextMenu());
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Sets on the line..."), this, &MainWindow::openSetsWindow);
+        menu->exec(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -351,6 +397,8 @@ void MainWindow::beginClosing()
     m_remotePage->shutDown();
     m_timerPanel->shutDown();
     m_tvStatePanel->shutDown();
+    if (m_setsWindow)
+        m_setsWindow->shutDown();
     m_link->dropPending(SerialLink::Origin::Question);
     emit closing();
     m_link->send(Commands::closeKm(m_setId));

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "tvlink/seriallink.h"
+#include "tvlink/setroster.h"
+#include "tvlink/setrotation.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QTimer;
+
+// The sets on the line, in a small window of their own beside "LG" (the 159 px window has no room
+// for a table): the roster to edit, whom the remote drives (one set, or every set at once), and
+// each set's state, asked in rotation by SetRotation. Choosing a set writes its ID into the Set ID
+// field, so every other part of the window uses it as it uses a typed ID.
+//
+// Its questions are the link's Question frames, one at a time, and none while a frame to every set
+// (Set ID 0) waits for its answers.
+class SetsWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    struct Context
+    {
+        // The Set ID field's text, and writing it as a user's typing would.
+        std::function<QString()> setId;
+        std::function<void(const QString &)> setSetId;
+        // A sentence for the notice area; the same key again replaces it.
+        std::function<void(const QString &key, const QString &text)> notice;
+    };
+
+    SetsWindow(SerialLink &link, Context context, QWidget *parent);
+
+    // The roster as Tv.ini holds it; bad entries are told once as notices and left out. Until the
+    // roster is edited here, rosterText() gives the file's text back unchanged.
+    void setRosterText(const QString &text);
+    QString rosterText() const;
+    bool isRosterEdited() const { return m_edited; }
+    const SetRoster &roster() const { return m_roster; }
+    const SetRotation &rotation() const { return m_rotation; }
+
+    // Adds or removes a set as the controls would.
+    void addSet(int id, const QString &name);
+    void removeSet(int id);
+    // Whom the remote drives: a roster set's menu number, 0 for every set at once.
+    void drive(int id);
+    void checkAll();
+    // The window is closing: no more questions.
+    void shutDown();
+
+private:
+    void rosterChanged();
+    void fillDriveChoices();
+    void showStates();
+    void onOutcome(const FrameOutcome &outcome);
+    void onUnexpected(const QByteArray &answer);
+    void onFrameWritten(quint64 id, const QByteArray &text);
+
+    SerialLink &m_link;
+    Context m_context;
+    SetRoster m_roster;
+    QString m_fileText;
+    bool m_edited = false;
+    bool m_shutDown = false;
+    SetRotation m_rotation;
+    // While a frame to every set waits (and as long again), nothing is asked.
+    QTimer *m_holdBack = nullptr;
+
+    QTableWidget *m_table = nullptr;
+    QSpinBox *m_newId = nullptr;
+    QLineEdit *m_newName = nullptr;
+    QPushButton *m_addButton = nullptr;
+    QPushButton *m_removeButton = nullptr;
+    QComboBox *m_driveCombo = nullptr;
+    QPushButton *m_checkAllButton = nullptr;
+};
