@@ -207,6 +207,7 @@ void MainWindow::createSetupPage()
     answers.setId = setId;
     answers.relayClient = [this] { return m_networkPanel->isClientMode(); };
     answers.portText = [this] { return m_portCombo->currentText(); };
+    answers.askedElsewhere = [this] { return m_setsWindow && !m_setsWindow->roster().isEmpty(); };
     m_tvStatePanel = new TvStatePanel(*m_link, answers, m_setupPanel);
 
     m_notices = placed(new NoticeArea(m_setupPanel, m_env.clock), "m_notices", QRect(8, 540, 133, 156));
@@ -308,6 +309,8 @@ Settings MainWindow::currentSettings() const
 void MainWindow::onSetIdChanged()
 {
     m_setId = m_setIdEdit->text();
+    if (m_setsWindow)
+        m_timerPanel->setTargetText(m_setsWindow->drivenText());
 }
 
 SetsWindow *MainWindow::setsWindow()
@@ -320,8 +323,14 @@ SetsWindow *MainWindow::setsWindow()
             onSetIdChanged();
         };
         context.notice = [this](const QString &key, const QString &text) { m_notices->post(key, text); };
+        context.showingState = [this] {
+            return m_tvStatePanel->isShowingState() && isVisible() && !isMinimized() && !m_networkPanel->isClientMode();
+        };
         m_setsWindow = new SetsWindow(*m_link, context, this);
         m_setsButton->show();
+        connect(m_setsWindow, &SetsWindow::drivenChanged, this,
+                [this] { m_timerPanel->setTargetText(m_setsWindow->drivenText()); });
+        connect(m_timerPanel, &SchedulePanel::televisionFrameSent, m_setsWindow, &SetsWindow::checkAfter);
     }
     return m_setsWindow;
 }

@@ -1,7 +1,6 @@
 #include "app/setswindow.h"
 
 #include "tvlink/answerparser.h"
-#include "tvlink/broadcastcheck.h"
 #include "tvlink/tvinputs.h"
 
 #include <QComboBox>
@@ -92,8 +91,23 @@ SetsWindow::SetsWindow(SerialLink &link, Context context, QWidget *parent)
     m_holdBack = new QTimer(this);
     m_holdBack->setSingleShot(true);
     connect(m_holdBack, &QTimer::timeout, this, [this] {
-        if (!m_shutDown)
+        if (m_shutDown)
+            return;
+        if (m_checkDue)
+            startCheck();
+        else
             m_rotation.setHeldBack(false);
+    });
+    // As often as "Show TV state" asks a single set: a round of the roster, when the last is done.
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->setInterval(5000);
+    connect(m_pollTimer, &QTimer::timeout, this, [this] {
+        if (m_context.showingState && m_context.showingState() && !m_rotation.isBusy())
+            checkAll();
+    });
+    m_pollTimer->start();
+    m_check = std::make_unique<BroadcastCheck>([this](const QByteArray &question) {
+        m_link.send(question, this, [this](const FrameOutcome &o) { onCheckOutcome(o); }, SerialLink::Origin::Question);
     });
 
     connect(m_addButton, &QPushButton::clicked, this, [this] { addSet(m_newId->value(), m_newName->text()); });
@@ -153,6 +167,7 @@ void SetsWindow::drive(int id)
 {
     m_context.setSetId(SetRoster::frameId(id));
     fillDriveChoices();
+    emit drivenChanged();
 }
 
 void SetsWindow::checkAll()
@@ -161,9 +176,58 @@ void SetsWindow::checkAll()
         m_rotation.askAll();
 }
 
+void SetsWindow::checkAfter(quint64 frameId, const QByteArray &text)
+{
+    if (m_roster.isEmpty() || !BroadcastCheck::isChecked(text))
+        return;
+    m_checkFrame = frameId;
+    m_checkText = text;
+}
+
+void SetsWindow::startCheck()
+{
+    m_checkDue = false;
+    // The rotation stays held while the sets are asked: one question on the line at a time.
+    if (!m_check->start(m_checkText, m_roster.ids()))
+        m_rotation.setHeldBack(false);
+}
+
+void SetsWindow::onCheckOutcome(const FrameOutcome &outcome)
+{
+    m_check->take(outcome);
+    if (m_rotation.observe(outcome))
+        showStates();
+    if (m_check->isChecking())
+        return;
+    const QList<int> missed = m_check->missed();
+    QStringList labels;
+    for (int id : missed)
+        labels << m_roster.label(id);
+    const QString what = QString::fromLatin1(m_check->command());
+    m_context.notice(QStringLiteral("sets check"),
+                     missed.isEmpty() ? QStringLiteral("Every set took \"%1\".").arg(what)
+                                      : QStringLiteral("Not taken by %1: \"%2\".").arg(labels.join(QLatin1String(", ")), what));
+    if (!m_shutDown)
+        m_rotation.setHeldBack(false);
+}
+
+QString SetsWindow::drivenText() const
+{
+    if (m_roster.isEmpty())
+        return {};
+    const std::optional<int> id = SetRoster::idOfFrameText(m_context.setId());
+    if (id == 0)
+        return QStringLiteral("For: All");
+    // "1" typed reaches set 1 as "01" does.
+    if (id && m_roster.find(*id))
+        return QStringLiteral("For: ") + m_roster.label(*id);
+    return QStringLiteral("For: Set ID %1").arg(m_context.setId());
+}
+
 void SetsWindow::shutDown()
 {
     m_shutDown = true;
+    m_pollTimer->stop();
     m_rotation.setHeldBack(true);
 }
 
@@ -172,6 +236,7 @@ void SetsWindow::rosterChanged()
     m_rotation.setIds(m_roster.ids());
     fillDriveChoices();
     showStates();
+    emit drivenChanged();
 }
 
 void SetsWindow::fillDriveChoices()
@@ -183,7 +248,7 @@ void SetsWindow::fillDriveChoices()
     int selected = 0;
     for (const SetRoster::Entry &e : m_roster.entries()) {
         m_driveCombo->addItem(m_roster.label(e.id), e.id);
-        if (current == e.id && m_context.setId() == SetRoster::frameId(e.id))
+        if (current == e.id)
             selected = m_driveCombo->count() - 1;
     }
     m_driveCombo->addItem(QStringLiteral("All"), 0);
@@ -240,6 +305,10 @@ void SetsWindow::onOutcome(const FrameOutcome &outcome)
 {
     if (BroadcastCheck::isToEveryone(outcome.text)) {
         // Late answers to it are spent on it for as long again.
+        if (m_checkFrame == outcome.id) {
+            m_checkFrame.reset();
+            m_checkDue = outcome.kind != FrameOutcome::Kind::NotSent;
+        }
         m_holdBack->start(m_link.answerTimeout());
         return;
     }

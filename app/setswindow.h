@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tvlink/broadcastcheck.h"
 #include "tvlink/seriallink.h"
 #include "tvlink/setroster.h"
 #include "tvlink/setrotation.h"
@@ -7,6 +8,8 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -33,6 +36,8 @@ public:
         std::function<void(const QString &)> setSetId;
         // A sentence for the notice area; the same key again replaces it.
         std::function<void(const QString &key, const QString &text)> notice;
+        // "Show TV state" is ticked and the window is shown: the roster is asked in rotation.
+        std::function<bool()> showingState;
     };
 
     SetsWindow(SerialLink &link, Context context, QWidget *parent);
@@ -51,11 +56,24 @@ public:
     // Whom the remote drives: a roster set's menu number, 0 for every set at once.
     void drive(int id);
     void checkAll();
+    // A frame this window sent on its own (the schedule's): when it goes to every set and sets a
+    // value, each roster set is asked afterwards whether it took it, and the notice area says
+    // which did not.
+    void checkAfter(quint64 frameId, const QByteArray &text);
+    // Whom the remote drives, for a person: "All", "Left screen (1)", or the typed Set ID; empty
+    // without a roster.
+    QString drivenText() const;
     // The window is closing: no more questions.
     void shutDown();
 
+signals:
+    // The roster or whom the remote drives changed.
+    void drivenChanged();
+
 private:
     void rosterChanged();
+    void startCheck();
+    void onCheckOutcome(const FrameOutcome &outcome);
     void fillDriveChoices();
     void showStates();
     void onOutcome(const FrameOutcome &outcome);
@@ -71,6 +89,12 @@ private:
     SetRotation m_rotation;
     // While a frame to every set waits (and as long again), nothing is asked.
     QTimer *m_holdBack = nullptr;
+    QTimer *m_pollTimer = nullptr;
+    // The frame to every set whose outcome starts a check, and the check.
+    std::optional<quint64> m_checkFrame;
+    QByteArray m_checkText;
+    bool m_checkDue = false;
+    std::unique_ptr<BroadcastCheck> m_check;
 
     QTableWidget *m_table = nullptr;
     QSpinBox *m_newId = nullptr;

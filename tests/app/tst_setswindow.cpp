@@ -7,10 +7,14 @@
 #include "app/setswindow.h"
 #include "remote/keytable.h"
 #include "widgets/gradientbutton.h"
+#include "widgets/gradientcheckbox.h"
+#include "widgets/noticearea.h"
 #include "widgets/picturecontrol.h"
+#include "widgets/timeedit.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableWidget>
@@ -179,6 +183,60 @@ private slots:
         QCOMPARE(line.frames(), QByteArrayList{"mc 00 02"});
         QTRY_VERIFY_WITH_TIMEOUT(!sets->rotation().isBusy(), 20000);
         QCOMPARE(line.frames().size(), 9);
+    }
+
+    // The schedule with "All" chosen: one frame to every set, then each roster set asked whether
+    // it took it, and the notice area names the one that did not. The Timer panel says whom its
+    // entries reach.
+    void scheduleOnAllIsChecked()
+    {
+        WindowFixture f;
+        f.writeIni(iniWith(f.pty, "Ed1=1\r\nSets=1:Left,2,3\r\n"));
+        SimulatedLine line(f.pty);
+        line.addSet(1).powerOn = false;
+        line.addSet(2).powerOn = false;
+        line.addSet(3, SimulatedSet::Mode::Silent);
+        MainWindow &w = f.create();
+        auto *target = timerPanel(w)->findChild<QLabel *>(QStringLiteral("m_timerTargetLabel"));
+        QCOMPARE(target->text(), QStringLiteral("For: Left (1)"));
+        setsWindowOf(w)->drive(0);
+        QCOMPARE(target->text(), QStringLiteral("For: All"));
+        f.clock = QDateTime(QDate(2026, 3, 14), QTime(7, 30, 5));
+        onTvTime(w)->setMaskedText(QStringLiteral("07:30"));
+        onTvCheck(w)->setChecked(true);
+        timerPanel(w)->onScheduleTick();
+        QTRY_COMPARE_WITH_TIMEOUT(line.frames().size(), 4, 10000);
+        QCOMPARE(line.frames(), (QByteArrayList{"ka 00 01", "ka 01 ff", "ka 02 ff", "ka 03 ff"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!setsWindowOf(w)->rotation().isBusy(), 10000);
+        auto *notices = w.findChild<NoticeArea *>(QStringLiteral("m_notices"));
+        QTRY_VERIFY(notices->texts().join(u'\n').contains(QLatin1String("Not taken by Set 3: \"ka 00 01\".")));
+    }
+
+    // "Show TV state" with a roster: the roster's sets are asked in rotation instead of the Set ID
+    // alone, and a click waits behind one question at most.
+    void showTvStateAsksTheRosterInRotation()
+    {
+        WindowFixture f;
+        f.writeIni(iniWith(f.pty, "ShowState=1\r\nSets=1,2\r\n"));
+        SimulatedLine line(f.pty);
+        line.addSet(1);
+        line.addSet(2);
+        MainWindow &w = f.create();
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(line.frames().size() >= 2, 15000);
+        int questionsBeforeClick = -1;
+        int written = 0;
+        connect(&w.link(), &SerialLink::frameWritten, this, [&](quint64, const QByteArray &text) {
+            if (text.startsWith("mc") && questionsBeforeClick < 0)
+                questionsBeforeClick = written;
+            ++written;
+        });
+        clickVolumeUp(w);
+        QTRY_VERIFY_WITH_TIMEOUT(questionsBeforeClick >= 0, 5000);
+        QVERIFY(questionsBeforeClick <= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!setsWindowOf(w)->rotation().isBusy(), 15000);
+        for (const QByteArray &frame : line.frames())
+            QVERIFY2(frame.contains(" 01 ") || frame.contains(" 02 ") || frame == "mc 1 02", frame.constData());
     }
 };
 
