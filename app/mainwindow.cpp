@@ -29,6 +29,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QShortcut>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -331,6 +332,20 @@ SetsWindow *MainWindow::setsWindow()
         connect(m_setsWindow, &SetsWindow::drivenChanged, this,
                 [this] { m_timerPanel->setTargetText(m_setsWindow->drivenText()); });
         connect(m_timerPanel, &SchedulePanel::televisionFrameSent, m_setsWindow, &SetsWindow::checkAfter);
+        // Below the last row of keys, where the picture has no key: a click there was never a key.
+        m_setChooser = placed(new QComboBox(m_remotePage), "m_setChooser", QRect(8, 700, 135, 20));
+        m_setChooser->setAccessibleName(QStringLiteral("Drive"));
+        m_setChooser->setToolTip(QStringLiteral("Whom the remote drives (Alt+D)"));
+        // The page's keys stay with the remote: the list takes the keyboard only while it is open.
+        m_setChooser->setFocusPolicy(Qt::NoFocus);
+        m_setChooser->show();
+        m_setChooser->raise();
+        m_setsWindow->attachChooser(m_setChooser);
+        auto *choose = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_D), this);
+        connect(choose, &QShortcut::activated, this, [this] {
+            if (m_pages->activePage() == m_remotePage)
+                m_setChooser->showPopup();
+        });
     }
     return m_setsWindow;
 }

@@ -158,6 +158,8 @@ private:
     SetsWindow *m_setsWindow = nullptr;
     // Opens the sets' window; shown once there is a roster.
     GradientButton *m_setsButton = nullptr;
+    // On the R.C. page, under the keys: whom the remote drives; shown once there is a roster.
+    QComboBox *m_setChooser = nullptr;
     // Tv.ini had the key "Sets": it is written back, edited or not.
     bool m_setsStored = false;
     // The "Show TV state" tick was in the file: it is written back even when unticked.

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -241,20 +242,39 @@ void SetsWindow::rosterChanged()
 
 void SetsWindow::fillDriveChoices()
 {
-    m_driveCombo->clear();
+    fillChoices(m_driveCombo);
+    for (QComboBox *combo : m_choosers)
+        fillChoices(combo);
+}
+
+void SetsWindow::fillChoices(QComboBox *combo) const
+{
+    const QSignalBlocker quiet(combo);
+    combo->clear();
     const std::optional<int> current = SetRoster::idOfFrameText(m_context.setId());
     // A typed Set ID that names no roster set stays what it is.
-    m_driveCombo->addItem(QStringLiteral("Set ID as typed (%1)").arg(m_context.setId()));
+    combo->addItem(QStringLiteral("Set ID as typed (%1)").arg(m_context.setId()));
     int selected = 0;
     for (const SetRoster::Entry &e : m_roster.entries()) {
-        m_driveCombo->addItem(m_roster.label(e.id), e.id);
+        combo->addItem(m_roster.label(e.id), e.id);
         if (current == e.id)
-            selected = m_driveCombo->count() - 1;
+            selected = combo->count() - 1;
     }
-    m_driveCombo->addItem(QStringLiteral("All"), 0);
+    combo->addItem(QStringLiteral("All"), 0);
     if (current == 0)
-        selected = m_driveCombo->count() - 1;
-    m_driveCombo->setCurrentIndex(selected);
+        selected = combo->count() - 1;
+    combo->setCurrentIndex(selected);
+}
+
+void SetsWindow::attachChooser(QComboBox *combo)
+{
+    m_choosers << combo;
+    connect(combo, &QComboBox::activated, this, [this, combo](int index) {
+        const QVariant id = combo->itemData(index);
+        if (id.isValid())
+            drive(id.toInt());
+    });
+    fillChoices(combo);
 }
 
 void SetsWindow::showStates()

@@ -60,6 +60,9 @@ public:
     // value, each roster set is asked afterwards whether it took it, and the notice area says
     // which did not.
     void checkAfter(quint64 frameId, const QByteArray &text);
+    // Another control that chooses whom the remote drives (the R.C. page's): filled and kept as
+    // this window's own.
+    void attachChooser(QComboBox *combo);
     // Whom the remote drives, for a person: "All", "Left screen (1)", or the typed Set ID; empty
     // without a roster.
     QString drivenText() const;
@@ -75,6 +78,7 @@ private:
     void startCheck();
     void onCheckOutcome(const FrameOutcome &outcome);
     void fillDriveChoices();
+    void fillChoices(QComboBox *combo) const;
     void showStates();
     void onOutcome(const FrameOutcome &outcome);
     void onUnexpected(const QByteArray &answer);
@@ -102,5 +106,6 @@ private:
     QPushButton *m_addButton = nullptr;
     QPushButton *m_removeButton = nullptr;
     QComboBox *m_driveCombo = nullptr;
+    QList<QComboBox *> m_choosers;
     QPushButton *m_checkAllButton = nullptr;
 };

@@ -101,30 +101,31 @@ private:
                 m_pty.writeFromTv(due.front().second);
                 due.pop_front();
             }
-            if (b.isEmpty())
-                continue;
-            if (partial.isEmpty())
-                first = now;
-            if (b[0] != '\r') {
-                partial += b;
-                continue;
-            }
-            const QList<QByteArray> fields = partial.split(' ');
-            {
-                std::lock_guard lock(m_mutex);
-                m_frames.push_back({partial, first});
-            }
-            bool ok = false;
-            const int id = fields.size() >= 3 ? fields[1].toInt(&ok, 16) : 0;
-            if (ok && id >= 1 && id <= kSets) {
-                QByteArray data = fields[2].toLower();
-                if (data == "ff") {
-                    const QByteArray command = partial.left(2);
-                    data = command == "ka" ? "01" : command == "kf" ? "0a" : command == "ke" ? "01" : "90";
+            // Bytes come as the line delivers them, several at a time.
+            for (const char c : b) {
+                if (partial.isEmpty())
+                    first = now;
+                if (c != '\r') {
+                    partial += c;
+                    continue;
                 }
-                due.emplace_back(now + kAnswerDelay, QByteArray(1, partial[1]) + ' ' + fields[1] + " OK" + data + 'x');
+                const QList<QByteArray> fields = partial.split(' ');
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_frames.push_back({partial, first});
+                }
+                bool ok = false;
+                const int id = fields.size() >= 3 ? fields[1].toInt(&ok, 16) : 0;
+                if (ok && id >= 1 && id <= kSets) {
+                    QByteArray data = fields[2].toLower();
+                    if (data == "ff") {
+                        const QByteArray command = partial.left(2);
+                        data = command == "ka" ? "01" : command == "kf" ? "0a" : command == "ke" ? "01" : "90";
+                    }
+                    due.emplace_back(now + kAnswerDelay, QByteArray(1, partial[1]) + ' ' + fields[1] + " OK" + data + 'x');
+                }
+                partial.clear();
             }
-            partial.clear();
         }
     }
 

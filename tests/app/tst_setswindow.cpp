@@ -238,6 +238,35 @@ private slots:
         for (const QByteArray &frame : line.frames())
             QVERIFY2(frame.contains(" 01 ") || frame.contains(" 02 ") || frame == "mc 1 02", frame.constData());
     }
+
+    // The R.C. page's chooser lies where no key is, and drives as the Sets window does.
+    void chooserOnTheRemotePage()
+    {
+        {
+            WindowFixture f;
+            MainWindow &w = f.create();
+            QVERIFY(!w.findChild<QComboBox *>(QStringLiteral("m_setChooser")));
+        }
+        WindowFixture f;
+        f.writeIni(iniWith(f.pty, "Sets=1:Left,10\r\n"));
+        MainWindow &w = f.create();
+        auto *chooser = w.findChild<QComboBox *>(QStringLiteral("m_setChooser"));
+        QVERIFY(chooser);
+        const QRect onPicture(remotePicture(w)->mapFrom(chooser->parentWidget(), chooser->geometry().topLeft()),
+                              chooser->size());
+        for (const KeyTable::Key &key : KeyTable::kKeys) {
+            const QRect keyRect(QPoint(key.xLow, key.yLow), QPoint(key.xHigh, key.yHigh));
+            QVERIFY2(!onPicture.intersects(keyRect), key.id.data());
+        }
+        QCOMPARE(chooser->count(), 4); // as typed, the two sets, All
+        QCOMPARE(chooser->currentText(), QStringLiteral("Left (1)"));
+        QCOMPARE(chooser->itemText(3), QStringLiteral("All"));
+        emit chooser->activated(2);
+        QCOMPARE(setIdEdit(w)->text(), QStringLiteral("0a"));
+        QCOMPARE(chooser->currentText(), QStringLiteral("Set 10"));
+        QCOMPARE(setsWindowOf(w)->findChild<QComboBox *>(QStringLiteral("m_driveCombo"))->currentText(),
+                 QStringLiteral("Set 10"));
+    }
 };
 
 QTEST_MAIN(TestSetsWindow)
