@@ -46,9 +46,9 @@ SetsWindow::SetsWindow(SerialLink &link, Context context, QWidget *parent)
 
     m_table = new QTableWidget(0, kColumns, this);
     m_table->setObjectName(QStringLiteral("m_setsTable"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("ID"), QStringLiteral("Power"),
-                                        QStringLiteral("Input"), QStringLiteral("Volume"), QStringLiteral("Mute"),
-                                        QStringLiteral("Last answer"), QString()});
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("Name"), QStringLiteral("ID"), QStringLiteral("Power"), QStringLiteral("Input"),
+            QStringLiteral("Volume"), QStringLiteral("Mute"), QStringLiteral("Last answer"), QString()});
     m_table->verticalHeader()->hide();
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -108,7 +108,8 @@ SetsWindow::SetsWindow(SerialLink &link, Context context, QWidget *parent)
     });
     m_pollTimer->start();
     m_check = std::make_unique<BroadcastCheck>([this](const QByteArray &question) {
-        m_link.send(question, this, [this](const FrameOutcome &o) { onCheckOutcome(o); }, SerialLink::Origin::Question);
+        m_link.send(
+            question, this, [this](const FrameOutcome &o) { onCheckOutcome(o); }, SerialLink::Origin::Question);
     });
 
     connect(m_addButton, &QPushButton::clicked, this, [this] { addSet(m_newId->value(), m_newName->text()); });
@@ -206,8 +207,8 @@ void SetsWindow::onCheckOutcome(const FrameOutcome &outcome)
         labels << m_roster.label(id);
     const QString what = QString::fromLatin1(m_check->command());
     m_context.notice(QStringLiteral("sets check"),
-                     missed.isEmpty() ? QStringLiteral("Every set took \"%1\".").arg(what)
-                                      : QStringLiteral("Not taken by %1: \"%2\".").arg(labels.join(QLatin1String(", ")), what));
+        missed.isEmpty() ? QStringLiteral("Every set took \"%1\".").arg(what)
+                         : QStringLiteral("Not taken by %1: \"%2\".").arg(labels.join(QLatin1String(", ")), what));
     if (!m_shutDown)
         m_rotation.setHeldBack(false);
 }
@@ -294,13 +295,15 @@ void SetsWindow::showStates()
         put(row, kName, e.name);
         put(row, kId, QString::number(e.id));
         const StateQuestions *q = m_rotation.stateOf(e.id);
-        const TvState state = q ? q->state() : TvState{};
-        put(row, kPower, unknownOr(state.powerOn.has_value(), state.powerOn.value_or(false) ? QStringLiteral("on")
-                                                                                              : QStringLiteral("standby")));
+        const TvState state = q ? q->state() : TvState {};
+        put(row, kPower,
+            unknownOr(state.powerOn.has_value(),
+                state.powerOn.value_or(false) ? QStringLiteral("on") : QStringLiteral("standby")));
         put(row, kInput, unknownOr(state.input.has_value(), TvInputs::displayNameFor(state.input.value_or(0))));
         put(row, kVolume, unknownOr(state.volume.has_value(), QString::number(state.volume.value_or(0))));
-        put(row, kMute, unknownOr(state.muted.has_value(), state.muted.value_or(false) ? QStringLiteral("on")
-                                                                                        : QStringLiteral("off")));
+        put(row, kMute,
+            unknownOr(
+                state.muted.has_value(), state.muted.value_or(false) ? QStringLiteral("on") : QStringLiteral("off")));
         const std::optional<QTime> last = m_rotation.lastAnswer(e.id);
         put(row, kLastAnswer, last ? last->toString(QLatin1String(kTimeFormat)) : QString());
         QString note;

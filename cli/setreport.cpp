@@ -66,7 +66,8 @@ QByteArray toJson(const std::vector<SetReport> &reports)
         o.insert(QLatin1String("id"), r.id ? QJsonValue(*r.id) : QJsonValue(QJsonValue::Null));
         o.insert(QLatin1String("name"), orNull(!r.name.isEmpty(), r.name));
         const TvState &s = r.state;
-        o.insert(QLatin1String("power"), orNull(s.powerOn.has_value(), QLatin1String(s.powerOn.value_or(false) ? "on" : "off")));
+        o.insert(QLatin1String("power"),
+            orNull(s.powerOn.has_value(), QLatin1String(s.powerOn.value_or(false) ? "on" : "off")));
         o.insert(QLatin1String("volume"), orNull(s.volume.has_value(), s.volume.value_or(0)));
         o.insert(QLatin1String("mute"), orNull(s.muted.has_value(), s.muted.value_or(false)));
         o.insert(QLatin1String("input"), orNull(s.input.has_value(), TvInputs::nameFor(s.input.value_or(0))));

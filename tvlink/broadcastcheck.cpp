@@ -44,7 +44,7 @@ bool BroadcastCheck::isChecked(const QByteArray &frame)
     bool ok = false;
     value.toInt(&ok, 16);
     return (command == "ka" || command == "kf" || command == "ke" || command == "xb") && ok && value.size() == 2
-           && value != "ff";
+        && value != "ff";
 }
 
 bool BroadcastCheck::start(const QByteArray &frame, const QList<int> &ids)

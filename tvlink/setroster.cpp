@@ -73,9 +73,8 @@ const SetRoster::Entry *SetRoster::findByName(const QString &name) const
 {
     if (name.trimmed().isEmpty())
         return nullptr;
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &e) {
-        return e.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0;
-    });
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
+        [&](const Entry &e) { return e.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0; });
     return it == m_entries.end() ? nullptr : &*it;
 }
 

@@ -44,7 +44,7 @@ void SetRotation::setIds(const QList<int> &ids)
     for (int id : ids) {
         if (m_members.count(id))
             continue;
-        auto member = std::make_unique<Member>(Member{
+        auto member = std::make_unique<Member>(Member {
             StateQuestions([this, id](const QByteArray &question) { m_pending.emplace_back(id, question); }, m_clock),
             std::nullopt});
         m_members.emplace(id, std::move(member));
@@ -112,7 +112,7 @@ bool SetRotation::take(const FrameOutcome &outcome)
     if (Member *m = memberFor(outcome.text)) {
         if (outcome.kind == FrameOutcome::Kind::Answered || outcome.kind == FrameOutcome::Kind::Refused) {
             m->lastAnswer = m_clock();
-            m_lastAnswered = std::pair{AnswerMatcher::answerLetter(outcome.text), *idOfFrame(outcome.text)};
+            m_lastAnswered = std::pair {AnswerMatcher::answerLetter(outcome.text), *idOfFrame(outcome.text)};
         }
         // Its round's next question, an older set's own, joins the queue through the Send.
         changed = m->questions.take(outcome);

@@ -9,8 +9,8 @@
 // - The window's memory with the ten sets beside it without a roster.
 //
 //   <build>/bench/bench_sets [clicks=200]
-#include "windowfixture.h"
 #include "../stats.h"
+#include "windowfixture.h"
 
 #include "app/setswindow.h"
 #include "tvlink/setroster.h"
@@ -122,7 +122,8 @@ private:
                         const QByteArray command = partial.left(2);
                         data = command == "ka" ? "01" : command == "kf" ? "0a" : command == "ke" ? "01" : "90";
                     }
-                    due.emplace_back(now + kAnswerDelay, QByteArray(1, partial[1]) + ' ' + fields[1] + " OK" + data + 'x');
+                    due.emplace_back(
+                        now + kAnswerDelay, QByteArray(1, partial[1]) + ' ' + fields[1] + " OK" + data + 'x');
                 }
                 partial.clear();
             }
@@ -168,7 +169,8 @@ int main(int argc, char *argv[])
     round();
     const long allSets = residentKiB();
     const double questionLineMs = std::chrono::duration<double, std::milli>(SerialLink::lineTime(8)).count();
-    const double roundBound = kSets * 4 * (questionLineMs + std::chrono::duration<double, std::milli>(kAnswerDelay).count());
+    const double roundBound
+        = kSets * 4 * (questionLineMs + std::chrono::duration<double, std::milli>(kAnswerDelay).count());
 
     // Clicks while the rotation goes on.
     std::vector<double> toLine;
@@ -201,11 +203,11 @@ int main(int argc, char *argv[])
 
     std::printf("Ten sets on one line, state asked in rotation (%d clicks, offscreen)\n", clicks);
     std::printf("  click to first byte: median %.3f ms   p99 %.3f ms   max %.3f ms\n", median(toLine),
-                percentile(toLine, 0.99), percentile(toLine, 1.0));
+        percentile(toLine, 0.99), percentile(toLine, 1.0));
     std::printf("  one question's line time: %.3f ms\n", questionLineMs);
     std::printf("  a round of %d sets (%d questions): %.0f ms; line time and answer delays: %.0f ms\n", kSets,
-                kSets * 4, roundMs, roundBound);
+        kSets * 4, roundMs, roundBound);
     std::printf("  memory: %+ld KiB for %d more sets (%.1f KiB per set)\n", allSets - oneSet, kSets - 1,
-                double(allSets - oneSet) / (kSets - 1));
+        double(allSets - oneSet) / (kSets - 1));
     return 0;
 }

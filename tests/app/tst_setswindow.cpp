@@ -43,9 +43,9 @@ void clickVolumeUp(MainWindow &w)
 {
     const QPoint at(28, 317);
     for (const auto &[type, button, held] :
-         {std::tuple{QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(Qt::NoButton)},
-          std::tuple{QEvent::MouseButtonPress, Qt::LeftButton, Qt::MouseButtons(Qt::LeftButton)},
-          std::tuple{QEvent::MouseButtonRelease, Qt::LeftButton, Qt::MouseButtons(Qt::NoButton)}}) {
+        {std::tuple {QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(Qt::NoButton)},
+            std::tuple {QEvent::MouseButtonPress, Qt::LeftButton, Qt::MouseButtons(Qt::LeftButton)},
+            std::tuple {QEvent::MouseButtonRelease, Qt::LeftButton, Qt::MouseButtons(Qt::NoButton)}}) {
         QMouseEvent e(type, QPointF(at), remotePicture(w)->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
         QApplication::sendEvent(remotePicture(w), &e);
     }
@@ -79,7 +79,7 @@ private slots:
             MainWindow &w = f.create();
             SetsWindow *sets = setsWindowOf(w);
             QVERIFY(sets);
-            QCOMPARE(sets->roster().ids(), (QList<int>{1, 2}));
+            QCOMPARE(sets->roster().ids(), (QList<int> {1, 2}));
             QVERIFY(f.closeWindow());
             QVERIFY(f.iniContents().contains("Sets=1:Left,1:Again,200,2\r\n"));
         }
@@ -110,7 +110,7 @@ private slots:
         sets->drive(0);
         QCOMPARE(setIdEdit(w)->text(), QStringLiteral("00"));
         clickVolumeUp(w);
-        QTRY_COMPARE(line.frames(), (QByteArrayList{"mc 0a 02", "mc 00 02"}));
+        QTRY_COMPARE(line.frames(), (QByteArrayList {"mc 0a 02", "mc 00 02"}));
         QVERIFY(f.closeWindow());
         QVERIFY(f.iniContents().contains("Ed1=00\r\n"));
     }
@@ -131,12 +131,13 @@ private slots:
         // Questions on the line without their outcome yet.
         int outstanding = 0;
         int mostOutstanding = 0;
-        connect(&w.link(), &SerialLink::frameWritten, this, [&] { mostOutstanding = std::max(mostOutstanding, ++outstanding); });
+        connect(&w.link(), &SerialLink::frameWritten, this,
+            [&] { mostOutstanding = std::max(mostOutstanding, ++outstanding); });
         connect(&w.link(), &SerialLink::outcome, this, [&] { --outstanding; });
         sets->checkAll();
         QTRY_VERIFY_WITH_TIMEOUT(!sets->rotation().isBusy(), 20000);
         QCOMPARE(line.frames().size(), 12);
-        QCOMPARE(line.frames().mid(0, 4), (QByteArrayList{"ka 01 ff", "kf 01 ff", "ke 01 ff", "xb 01 ff"}));
+        QCOMPARE(line.frames().mid(0, 4), (QByteArrayList {"ka 01 ff", "kf 01 ff", "ke 01 ff", "xb 01 ff"}));
         QCOMPARE(mostOutstanding, 1);
         auto *table = sets->findChild<QTableWidget *>(QStringLiteral("m_setsTable"));
         QCOMPARE(table->item(0, 2)->text(), QStringLiteral("on"));
@@ -145,7 +146,7 @@ private slots:
         QVERIFY(table->item(2, 7)->text().startsWith(QLatin1String("no answer since")));
 
         f.pty.writeFromTv("a 07 OK01x");
-        QTRY_COMPARE(sets->rotation().foundOnLine(), QList<int>{7});
+        QTRY_COMPARE(sets->rotation().foundOnLine(), QList<int> {7});
         QTRY_COMPARE(table->rowCount(), 4);
         QCOMPARE(table->item(3, 7)->text(), QStringLiteral("found on the line"));
     }
@@ -177,10 +178,10 @@ private slots:
         MainWindow &w = f.create();
         SetsWindow *sets = setsWindowOf(w);
         clickVolumeUp(w);
-        QTRY_COMPARE(line.frames(), QByteArrayList{"mc 00 02"});
+        QTRY_COMPARE(line.frames(), QByteArrayList {"mc 00 02"});
         sets->checkAll();
         QTest::qWait(600);
-        QCOMPARE(line.frames(), QByteArrayList{"mc 00 02"});
+        QCOMPARE(line.frames(), QByteArrayList {"mc 00 02"});
         QTRY_VERIFY_WITH_TIMEOUT(!sets->rotation().isBusy(), 20000);
         QCOMPARE(line.frames().size(), 9);
     }
@@ -206,7 +207,7 @@ private slots:
         onTvCheck(w)->setChecked(true);
         timerPanel(w)->onScheduleTick();
         QTRY_COMPARE_WITH_TIMEOUT(line.frames().size(), 4, 10000);
-        QCOMPARE(line.frames(), (QByteArrayList{"ka 00 01", "ka 01 ff", "ka 02 ff", "ka 03 ff"}));
+        QCOMPARE(line.frames(), (QByteArrayList {"ka 00 01", "ka 01 ff", "ka 02 ff", "ka 03 ff"}));
         QTRY_VERIFY_WITH_TIMEOUT(!setsWindowOf(w)->rotation().isBusy(), 10000);
         auto *notices = w.findChild<NoticeArea *>(QStringLiteral("m_notices"));
         QTRY_VERIFY(notices->texts().join(u'\n').contains(QLatin1String("Not taken by Set 3: \"ka 00 01\".")));
@@ -252,8 +253,8 @@ private slots:
         MainWindow &w = f.create();
         auto *chooser = w.findChild<QComboBox *>(QStringLiteral("m_setChooser"));
         QVERIFY(chooser);
-        const QRect onPicture(remotePicture(w)->mapFrom(chooser->parentWidget(), chooser->geometry().topLeft()),
-                              chooser->size());
+        const QRect onPicture(
+            remotePicture(w)->mapFrom(chooser->parentWidget(), chooser->geometry().topLeft()), chooser->size());
         for (const KeyTable::Key &key : KeyTable::kKeys) {
             const QRect keyRect(QPoint(key.xLow, key.yLow), QPoint(key.xHigh, key.yHigh));
             QVERIFY2(!onPicture.intersects(keyRect), key.id.data());
@@ -265,7 +266,7 @@ private slots:
         QCOMPARE(setIdEdit(w)->text(), QStringLiteral("0a"));
         QCOMPARE(chooser->currentText(), QStringLiteral("Set 10"));
         QCOMPARE(setsWindowOf(w)->findChild<QComboBox *>(QStringLiteral("m_driveCombo"))->currentText(),
-                 QStringLiteral("Set 10"));
+            QStringLiteral("Set 10"));
     }
 };
 

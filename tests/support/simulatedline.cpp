@@ -56,7 +56,8 @@ void SimulatedLine::poll()
         for (const auto &set : m_sets) {
             const QByteArray answer = set->answerTo(frame);
             if (!answer.isEmpty())
-                due[set->mode == SimulatedSet::Mode::Late ? set->lateDelay : set->answerDelay].append({set.get(), answer});
+                due[set->mode == SimulatedSet::Mode::Late ? set->lateDelay : set->answerDelay].append(
+                    {set.get(), answer});
         }
         for (const auto &[delay, answers] : due) {
             QTimer::singleShot(delay, this, [this, answers = answers] {

@@ -62,7 +62,7 @@ private slots:
         QByteArrayList sent;
         BroadcastCheck check([&](const QByteArray &q) { sent << q; });
         QVERIFY(check.start("kf 00 1E", {1, 10, 3, 4}));
-        QCOMPARE(sent, QByteArrayList{"kf 01 ff"});
+        QCOMPARE(sent, QByteArrayList {"kf 01 ff"});
         QVERIFY(!check.start("ka 00 01", {1})); // one check at a time
         QVERIFY(!check.take(answered("kf 02 ff", "1e"))); // not its question
         QVERIFY(check.take(answered("kf 01 ff", "1e")));
@@ -73,7 +73,7 @@ private slots:
         QVERIFY(check.take(ended("kf 04 ff", FrameOutcome::Kind::Refused, "01")));
         QVERIFY(!check.isChecking());
         QCOMPARE(sent.size(), 4);
-        QCOMPARE(check.missed(), (QList<int>{10, 3, 4}));
+        QCOMPARE(check.missed(), (QList<int> {10, 3, 4}));
         QCOMPARE(check.results().size(), size_t(4));
         QVERIFY(check.results()[0].took);
         QCOMPARE(check.results()[2].outcome.kind, FrameOutcome::Kind::NoAnswer);
@@ -96,7 +96,7 @@ private slots:
         QByteArrayList sent;
         BroadcastCheck check([&](const QByteArray &q) { sent << q; });
         QVERIFY(check.start(frame, {5}));
-        QCOMPARE(sent, QByteArrayList{question});
+        QCOMPARE(sent, QByteArrayList {question});
         QVERIFY(check.take(answered(question, answer)));
         QVERIFY(check.missed().isEmpty());
     }

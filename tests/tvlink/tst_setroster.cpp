@@ -36,31 +36,31 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<Entries>("entries");
         QTest::addColumn<int>("ignored");
-        QTest::newRow("empty key") << QString() << Entries{} << 0;
-        QTest::newRow("blanks only") << QStringLiteral("  ") << Entries{} << 0;
-        QTest::newRow("numbers") << QStringLiteral("1,2,10") << Entries{{1, {}}, {2, {}}, {10, {}}} << 0;
-        QTest::newRow("names and blanks")
-            << QStringLiteral(" 1 : Left screen , 2:Right,99") << Entries{{1, "Left screen"}, {2, "Right"}, {99, {}}} << 0;
-        QTest::newRow("empty name is none") << QStringLiteral("3:") << Entries{{3, {}}} << 0;
-        QTest::newRow("empty entries pass") << QStringLiteral("1,,2,") << Entries{{1, {}}, {2, {}}} << 0;
-        QTest::newRow("order kept") << QStringLiteral("7,3,5") << Entries{{7, {}}, {3, {}}, {5, {}}} << 0;
-        QTest::newRow("zero is every set, no set") << QStringLiteral("0,1") << Entries{{1, {}}} << 1;
-        QTest::newRow("100 out of range") << QStringLiteral("100,2") << Entries{{2, {}}} << 1;
-        QTest::newRow("negative") << QStringLiteral("-1,2") << Entries{{2, {}}} << 1;
-        QTest::newRow("hexadecimal is no menu number") << QStringLiteral("0a,2") << Entries{{2, {}}} << 1;
-        QTest::newRow("sign") << QStringLiteral("+4") << Entries{} << 1;
-        QTest::newRow("huge number") << QStringLiteral("99999999999999999999,1") << Entries{{1, {}}} << 1;
+        QTest::newRow("empty key") << QString() << Entries {} << 0;
+        QTest::newRow("blanks only") << QStringLiteral("  ") << Entries {} << 0;
+        QTest::newRow("numbers") << QStringLiteral("1,2,10") << Entries {{1, {}}, {2, {}}, {10, {}}} << 0;
+        QTest::newRow("names and blanks") << QStringLiteral(" 1 : Left screen , 2:Right,99")
+                                          << Entries {{1, "Left screen"}, {2, "Right"}, {99, {}}} << 0;
+        QTest::newRow("empty name is none") << QStringLiteral("3:") << Entries {{3, {}}} << 0;
+        QTest::newRow("empty entries pass") << QStringLiteral("1,,2,") << Entries {{1, {}}, {2, {}}} << 0;
+        QTest::newRow("order kept") << QStringLiteral("7,3,5") << Entries {{7, {}}, {3, {}}, {5, {}}} << 0;
+        QTest::newRow("zero is every set, no set") << QStringLiteral("0,1") << Entries {{1, {}}} << 1;
+        QTest::newRow("100 out of range") << QStringLiteral("100,2") << Entries {{2, {}}} << 1;
+        QTest::newRow("negative") << QStringLiteral("-1,2") << Entries {{2, {}}} << 1;
+        QTest::newRow("hexadecimal is no menu number") << QStringLiteral("0a,2") << Entries {{2, {}}} << 1;
+        QTest::newRow("sign") << QStringLiteral("+4") << Entries {} << 1;
+        QTest::newRow("huge number") << QStringLiteral("99999999999999999999,1") << Entries {{1, {}}} << 1;
         QTest::newRow("duplicate: the first stays")
-            << QStringLiteral("2:Left,2:Right,3") << Entries{{2, "Left"}, {3, {}}} << 1;
-        QTest::newRow("equals sign in a name") << QStringLiteral("1:a=b,2") << Entries{{2, {}}} << 1;
-        QTest::newRow("semicolon in a name") << QStringLiteral("1:a;b,2") << Entries{{2, {}}} << 1;
-        QTest::newRow("brackets in a name") << QStringLiteral("1:[RC],2") << Entries{{2, {}}} << 1;
-        QTest::newRow("second colon") << QStringLiteral("1:a:b,2") << Entries{{2, {}}} << 1;
-        QTest::newRow("non-ASCII name") << QStringLiteral("1:Écran,2:Bildschirm") << Entries{{2, "Bildschirm"}} << 1;
-        QTest::newRow("control character") << QStringLiteral("1:a\tb") << Entries{} << 1;
-        QTest::newRow("name too long") << QStringLiteral("1:") + QString(41, u'x') << Entries{} << 1;
-        QTest::newRow("garbage") << QStringLiteral("\x01\x7f,@@,;;;,1") << Entries{{1, {}}} << 3;
-        QTest::newRow("every entry bad") << QStringLiteral("x,y,200") << Entries{} << 3;
+            << QStringLiteral("2:Left,2:Right,3") << Entries {{2, "Left"}, {3, {}}} << 1;
+        QTest::newRow("equals sign in a name") << QStringLiteral("1:a=b,2") << Entries {{2, {}}} << 1;
+        QTest::newRow("semicolon in a name") << QStringLiteral("1:a;b,2") << Entries {{2, {}}} << 1;
+        QTest::newRow("brackets in a name") << QStringLiteral("1:[RC],2") << Entries {{2, {}}} << 1;
+        QTest::newRow("second colon") << QStringLiteral("1:a:b,2") << Entries {{2, {}}} << 1;
+        QTest::newRow("non-ASCII name") << QStringLiteral("1:Écran,2:Bildschirm") << Entries {{2, "Bildschirm"}} << 1;
+        QTest::newRow("control character") << QStringLiteral("1:a\tb") << Entries {} << 1;
+        QTest::newRow("name too long") << QStringLiteral("1:") + QString(41, u'x') << Entries {} << 1;
+        QTest::newRow("garbage") << QStringLiteral("\x01\x7f,@@,;;;,1") << Entries {{1, {}}} << 3;
+        QTest::newRow("every entry bad") << QStringLiteral("x,y,200") << Entries {} << 3;
     }
     void parse()
     {
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(read.setId, QStringLiteral("0a"));
         QCOMPARE(read.port, QStringLiteral("/dev/ttyUSB0"));
         const SetRoster::Parsed parsed = SetRoster::parse(*read.sets);
-        QCOMPARE(parsed.roster.ids(), (QList<int>{2, 3}));
+        QCOMPARE(parsed.roster.ids(), (QList<int> {2, 3}));
         QCOMPARE(parsed.ignored.size(), 3);
         QVERIFY(read.write(file));
         const QByteArray after = contents();

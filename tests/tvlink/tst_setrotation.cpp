@@ -6,8 +6,8 @@
 
 namespace {
 
-FrameOutcome outcome(const QByteArray &text, FrameOutcome::Kind kind = FrameOutcome::Kind::Answered,
-                     const QByteArray &data = "01")
+FrameOutcome outcome(
+    const QByteArray &text, FrameOutcome::Kind kind = FrameOutcome::Kind::Answered, const QByteArray &data = "01")
 {
     FrameOutcome o;
     o.text = text;
@@ -23,7 +23,7 @@ class TestSetRotation : public QObject
 {
     Q_OBJECT
 
-    QTime m_now{12, 0, 0};
+    QTime m_now {12, 0, 0};
 
 private slots:
     void oneQuestionAtATime()
@@ -32,16 +32,16 @@ private slots:
         SetRotation rotation([&](const QByteArray &q) { sent << q; }, [this] { return m_now; });
         rotation.setIds({1, 10});
         rotation.askAll();
-        QCOMPARE(sent, QByteArrayList{"ka 01 ff"});
+        QCOMPARE(sent, QByteArrayList {"ka 01 ff"});
         // Every outcome lets the next question out, and no other.
-        const QByteArrayList expected{"ka 01 ff", "kf 01 ff", "ke 01 ff", "xb 01 ff",
-                                      "ka 0a ff", "kf 0a ff", "ke 0a ff", "xb 0a ff"};
+        const QByteArrayList expected {
+            "ka 01 ff", "kf 01 ff", "ke 01 ff", "xb 01 ff", "ka 0a ff", "kf 0a ff", "ke 0a ff", "xb 0a ff"};
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QCOMPARE(sent.size(), i + 1);
             QCOMPARE(sent.last(), expected[i]);
             QVERIFY(rotation.hasOutstanding());
             rotation.take(outcome(sent.last(), i < 4 ? FrameOutcome::Kind::Answered : FrameOutcome::Kind::NoAnswer,
-                                  i == 1 ? "14" : "01"));
+                i == 1 ? "14" : "01"));
         }
         QVERIFY(!rotation.isBusy());
         QCOMPARE(rotation.stateOf(1)->state().volume, 20);
@@ -59,7 +59,7 @@ private slots:
         rotation.setIds({3, 4});
         rotation.askNextSet();
         rotation.askNextSet(); // busy: nothing more
-        QCOMPARE(sent, QByteArrayList{"ka 03 ff"});
+        QCOMPARE(sent, QByteArrayList {"ka 03 ff"});
         for (int i = 0; i < 4; ++i)
             rotation.take(outcome(sent.last(), FrameOutcome::Kind::NoAnswer));
         QCOMPARE(sent.size(), 4);
@@ -78,7 +78,7 @@ private slots:
         QVERIFY(sent.isEmpty());
         QVERIFY(rotation.isBusy());
         rotation.setHeldBack(false);
-        QCOMPARE(sent, QByteArrayList{"ka 01 ff"});
+        QCOMPARE(sent, QByteArrayList {"ka 01 ff"});
         rotation.setHeldBack(true);
         rotation.take(outcome("ka 01 ff"));
         QCOMPARE(sent.size(), 1);
@@ -105,7 +105,7 @@ private slots:
         // A set not in the roster: found, once.
         QVERIFY(rotation.unexpectedAnswer("a 05 OK01x", 'a', 5));
         QVERIFY(!rotation.unexpectedAnswer("a 05 OK01x", 'a', 5));
-        QCOMPARE(rotation.foundOnLine(), QList<int>{5});
+        QCOMPARE(rotation.foundOnLine(), QList<int> {5});
         // Every set's answer to a frame to ID 0 is nobody's: no set is found by it.
         QVERIFY(!rotation.unexpectedAnswer("a 00 OK01x", 'a', 0));
         // The same answer again after the question had its answer: two sets share the ID.
