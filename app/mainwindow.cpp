@@ -324,9 +324,8 @@ SetsWindow *MainWindow::setsWindow()
             onSetIdChanged();
         };
         context.notice = [this](const QString &key, const QString &text) { m_notices->post(key, text); };
-        context.showingState = [this] {
-            return m_tvStatePanel->isShowingState() && isVisible() && !isMinimized() && !m_networkPanel->isClientMode();
-        };
+        context.showingState = [this] { return m_tvStatePanel->isShowingState() && isVisible() && !isMinimized(); };
+        context.relayClient = [this] { return m_networkPanel->isClientMode(); };
         m_setsWindow = new SetsWindow(*m_link, context, this);
         m_setsButton->show();
         connect(m_setsWindow, &SetsWindow::drivenChanged, this,

@@ -103,7 +103,8 @@ SetsWindow::SetsWindow(SerialLink &link, Context context, QWidget *parent)
     m_pollTimer = new QTimer(this);
     m_pollTimer->setInterval(5000);
     connect(m_pollTimer, &QTimer::timeout, this, [this] {
-        if (m_context.showingState && m_context.showingState() && !m_rotation.isBusy())
+        const bool elsewhere = m_context.relayClient && m_context.relayClient();
+        if (m_context.showingState && m_context.showingState() && !elsewhere && !m_rotation.isBusy())
             checkAll();
     });
     m_pollTimer->start();
@@ -174,8 +175,14 @@ void SetsWindow::drive(int id)
 
 void SetsWindow::checkAll()
 {
-    if (!m_shutDown && m_link.isOpen())
-        m_rotation.askAll();
+    if (m_shutDown || !m_link.isOpen())
+        return;
+    if (m_context.relayClient && m_context.relayClient()) {
+        m_context.notice(QStringLiteral("sets check"),
+            QStringLiteral("In Client mode the keys go to the server: check the sets on the PC that has the cable."));
+        return;
+    }
+    m_rotation.askAll();
 }
 
 void SetsWindow::checkAfter(quint64 frameId, const QByteArray &text)

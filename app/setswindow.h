@@ -38,6 +38,8 @@ public:
         std::function<void(const QString &key, const QString &text)> notice;
         // "Show TV state" is ticked and the window is shown: the roster is asked in rotation.
         std::function<bool()> showingState;
+        // Keys go to a relay server: the sets are not on this PC's line.
+        std::function<bool()> relayClient;
     };
 
     SetsWindow(SerialLink &link, Context context, QWidget *parent);
