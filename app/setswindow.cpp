@@ -361,5 +361,8 @@ void SetsWindow::onFrameWritten(quint64, const QByteArray &text)
     if (BroadcastCheck::isToEveryone(text)) {
         m_holdBack->stop();
         m_rotation.setHeldBack(true);
+        // A question queued behind it would go out while it waits: it comes back, asked again later.
+        if (m_rotation.hasOutstanding())
+            m_link.dropPending(SerialLink::Origin::Question);
     }
 }

@@ -107,6 +107,12 @@ bool SetRotation::take(const FrameOutcome &outcome)
 {
     if (!m_outstanding || outcome.text != *m_outstanding)
         return observe(outcome);
+    // Dropped from the queue for a frame to every set that came first: asked again after it.
+    if (outcome.kind == FrameOutcome::Kind::NotSent && m_held && idOfFrame(outcome.text)) {
+        m_pending.emplace_front(*idOfFrame(outcome.text), *m_outstanding);
+        m_outstanding.reset();
+        return false;
+    }
     m_outstanding.reset();
     bool changed = false;
     if (Member *m = memberFor(outcome.text)) {

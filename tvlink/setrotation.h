@@ -52,7 +52,8 @@ public:
     // Cleared, the queued questions go on.
     void setHeldBack(bool held);
     // The outcome of this rotation's question; the next one goes out. True when a set's state
-    // changed.
+    // changed. A question not sent while held back (dropped for a frame to every set) is asked
+    // again once the hold ends.
     bool take(const FrameOutcome &outcome);
     // The outcome of a frame somebody else sent (a click, the schedule): the set it named learns
     // from it. True when a set's state changed.

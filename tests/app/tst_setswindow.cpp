@@ -168,8 +168,16 @@ private slots:
     }
 
     // While a frame to every set waits for its answers, no question goes out.
+    void nothingAskedBesideAFrameToEverySet_data()
+    {
+        QTest::addColumn<bool>("askedAtOnce");
+        // Queued behind the frame to every set, before it is on the line, or once it is.
+        QTest::newRow("asked with the frame queued") << true;
+        QTest::newRow("asked with the frame on the line") << false;
+    }
     void nothingAskedBesideAFrameToEverySet()
     {
+        QFETCH(bool, askedAtOnce);
         WindowFixture f;
         f.writeIni(iniWith(f.pty, "Ed1=00\r\nSets=1,2\r\n"));
         SimulatedLine line(f.pty);
@@ -178,8 +186,11 @@ private slots:
         MainWindow &w = f.create();
         SetsWindow *sets = setsWindowOf(w);
         clickVolumeUp(w);
+        if (askedAtOnce)
+            sets->checkAll();
         QTRY_COMPARE(line.frames(), QByteArrayList {"mc 00 02"});
-        sets->checkAll();
+        if (!askedAtOnce)
+            sets->checkAll();
         QTest::qWait(600);
         QCOMPARE(line.frames(), QByteArrayList {"mc 00 02"});
         QTRY_VERIFY_WITH_TIMEOUT(!sets->rotation().isBusy(), 20000);

@@ -84,6 +84,15 @@ private slots:
         QCOMPARE(sent.size(), 1);
         rotation.setHeldBack(false);
         QCOMPARE(sent.last(), QByteArray("kf 01 ff"));
+        // Dropped from the link's queue for a frame to every set: asked again once the hold ends,
+        // and nothing is taken from it meanwhile.
+        rotation.setHeldBack(true);
+        QVERIFY(!rotation.take(outcome("kf 01 ff", FrameOutcome::Kind::NotSent)));
+        QVERIFY(!rotation.stateOf(1)->state().volume);
+        QCOMPARE(sent.size(), 2);
+        rotation.setHeldBack(false);
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent.last(), QByteArray("kf 01 ff"));
     }
 
     // A click's answer tells the set it named; the others learn nothing from it.
