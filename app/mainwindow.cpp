@@ -3,6 +3,7 @@
 #include "app/networkpanel.h"
 #include "app/remotepage.h"
 #include "app/schedulepanel.h"
+#include "app/setswindow.h"
 #include "app/tvstatepanel.h"
 
 #include "settings/colorvalue.h"
@@ -26,6 +27,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QShortcut>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -172,6 +176,12 @@ void MainWindow::createSetupPage()
     m_setIdEdit->installEventFilter(this);
     m_setIdLabel = placed(new QLabel(m_setupPanel), "m_setIdLabel", QRect(56, 24, 11, 13));
     m_setIdLabel->setText(QStringLiteral("ID"));
+    // Beside the ID, in the room the page leaves there; with no roster nothing shows.
+    m_setsButton = placed(new GradientButton(m_setupPanel), "m_setsButton", QRect(88, 18, 49, 17));
+    m_setsButton->setText(QStringLiteral("Sets"));
+    m_setsButton->setAccessibleName(QStringLiteral("Sets on the line"));
+    m_setsButton->hide();
+    connect(m_setsButton, &GradientButton::clicked, this, &MainWindow::openSetsWindow);
 
     m_stayOnTopCheck = placed(new QCheckBox(m_setupPanel), "m_stayOnTopCheck", QRect(8, 344, 113, 17));
     m_stayOnTopCheck->setText(QStringLiteral("Stay on Top"));
@@ -200,6 +210,7 @@ void MainWindow::createSetupPage()
     answers.setId = setId;
     answers.relayClient = [this] { return m_networkPanel->isClientMode(); };
     answers.portText = [this] { return m_portCombo->currentText(); };
+    answers.askedElsewhere = [this] { return m_setsWindow && !m_setsWindow->roster().isEmpty(); };
     m_tvStatePanel = new TvStatePanel(*m_link, answers, m_setupPanel);
 
     // Beside "Check", in the place the network panel leaves free while "Network" is off; over the
@@ -281,6 +292,9 @@ void MainWindow::restoreSettings()
     m_stayOnTopCheck->setChecked(s.stayOnTop);
     m_showStateStored = s.showState.has_value();
     m_tvStatePanel->setShowingState(s.showState.value_or(false));
+    m_setsStored = s.sets.has_value();
+    if (s.sets && !s.sets->trimmed().isEmpty())
+        setsWindow()->setRosterText(*s.sets);
     // A restored text shows from its start, as a Windows edit box shows it, not scrolled to its end:
     // a long device path reads "/dev/ttyUSB0", not "USB0".
     m_setIdEdit->setCursorPosition(0);
@@ -302,6 +316,8 @@ Settings MainWindow::currentSettings() const
     s.stayOnTop = m_stayOnTopCheck->isChecked();
     if (m_showStateStored || m_tvStatePanel->isShowingState())
         s.showState = m_tvStatePanel->isShowingState();
+    if (m_setsWindow && (m_setsStored || m_setsWindow->isRosterEdited()))
+        s.sets = m_setsWindow->rosterText();
     return s;
 }
 
@@ -310,12 +326,65 @@ Settings MainWindow::currentSettings() const
 void MainWindow::onSetIdChanged()
 {
     m_setId = m_setIdEdit->text();
+    if (m_setsWindow)
+        m_timerPanel->setTargetText(m_setsWindow->drivenText());
+}
+
+SetsWindow *MainWindow::setsWindow()
+{
+    if (!m_setsWindow) {
+        SetsWindow::Context context;
+        context.setId = [this] { return m_setIdEdit->text(); };
+        context.setSetId = [this](const QString &id) {
+            m_setIdEdit->setText(id);
+            onSetIdChanged();
+        };
+        context.notice = [this](const QString &key, const QString &text) { m_notices->post(key, text); };
+        context.showingState = [this] { return m_tvStatePanel->isShowingState() && isVisible() && !isMinimized(); };
+        context.relayClient = [this] { return m_networkPanel->isClientMode(); };
+        m_setsWindow = new SetsWindow(*m_link, context, this);
+        m_setsButton->show();
+        connect(m_setsWindow, &SetsWindow::drivenChanged, this,
+                [this] { m_timerPanel->setTargetText(m_setsWindow->drivenText()); });
+        connect(m_timerPanel, &SchedulePanel::televisionFrameSent, m_setsWindow, &SetsWindow::checkAfter);
+        // Below the last row of keys, where the picture has no key: a click there was never a key.
+        m_setChooser = placed(new QComboBox(m_remotePage), "m_setChooser", QRect(8, 700, 135, 20));
+        m_setChooser->setAccessibleName(QStringLiteral("Drive"));
+        m_setChooser->setToolTip(QStringLiteral("Whom the remote drives (Alt+D)"));
+        // The page's keys stay with the remote: the list takes the keyboard only while it is open.
+        m_setChooser->setFocusPolicy(Qt::NoFocus);
+        m_setChooser->show();
+        m_setChooser->raise();
+        m_setsWindow->attachChooser(m_setChooser);
+        auto *choose = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_D), this);
+        connect(choose, &QShortcut::activated, this, [this] {
+            if (m_pages->activePage() == m_remotePage)
+                m_setChooser->showPopup();
+        });
+    }
+    return m_setsWindow;
+}
+
+void MainWindow::openSetsWindow()
+{
+    SetsWindow *w = setsWindow();
+    w->show();
+    w->raise();
+    w->activateWindow();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_setIdEdit && event->type() == QEvent::FocusOut)
         onSetIdChanged();
+    // The field's own menu, and the way to the sets on the line while there is no roster.
+    if (watched == m_setIdEdit && event->type() == QEvent::ContextMenu) {
+        std::unique_ptr<QMenu> menu(m_setIdEdit->createStandardContextMenu());
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Sets on the line..."), this, &MainWindow::openSetsWindow);
+        menu->exec(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -367,6 +436,8 @@ void MainWindow::beginClosing()
     m_remotePage->shutDown();
     m_timerPanel->shutDown();
     m_tvStatePanel->shutDown();
+    if (m_setsWindow)
+        m_setsWindow->shutDown();
     m_link->dropPending(SerialLink::Origin::Question);
     emit closing();
     m_link->send(Commands::closeKm(m_setId));

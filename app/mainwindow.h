@@ -45,6 +45,8 @@ class QTimer;
 class RemotePage;
 class RoundedPanel;
 class SchedulePanel;
+class SetsWindow;
+class SerialLink;
 class TabPage;
 class TrafficLog;
 class TvStatePanel;
@@ -118,6 +120,9 @@ private:
     void applyStayOnTop();
     void chooseColor(RoundedPanel *panel);
     void onSetIdChanged();
+    // The sets on the line: made when Tv.ini has a roster or the user asks for it, never before.
+    SetsWindow *setsWindow();
+    void openSetsWindow();
     void onLineLost(const QString &words);
 public:
     // A notice of the program's own in the Setup page's notice area; the same `key` again replaces
@@ -155,6 +160,13 @@ private:
     // What the program wants the user to know (the port lost and back, ...), newest first.
     NoticeArea *m_notices = nullptr;
     ColorDialog *m_colorDialog = nullptr;
+    SetsWindow *m_setsWindow = nullptr;
+    // Opens the sets' window; shown once there is a roster.
+    GradientButton *m_setsButton = nullptr;
+    // On the R.C. page, under the keys: whom the remote drives; shown once there is a roster.
+    QComboBox *m_setChooser = nullptr;
+    // Tv.ini had the key "Sets": it is written back, edited or not.
+    bool m_setsStored = false;
     // The "Show TV state" tick was in the file: it is written back even when unticked.
     bool m_showStateStored = false;
 

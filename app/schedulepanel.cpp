@@ -10,6 +10,7 @@
 #include "widgets/gradientcheckbox.h"
 #include "widgets/timeedit.h"
 
+#include <QLabel>
 #include <QTimer>
 
 SchedulePanel::SchedulePanel(SerialLink &link, std::function<QString()> setId, Clock clock, PowerControl *power,
@@ -44,6 +45,9 @@ SchedulePanel::SchedulePanel(SerialLink &link, std::function<QString()> setId, C
     m_offTvTime->setAccessibleName(QStringLiteral("Off Tv time"));
     m_offPcTime->setAccessibleName(QStringLiteral("Off Pc time"));
     setAccessibleName(QStringLiteral("Timer"));
+    // Under the colour button, shown only with several sets on the line.
+    m_targetLabel = placed(new QLabel(this), "m_timerTargetLabel", QRect(8, 122, 129, 13));
+    m_targetLabel->hide();
 
     // Runs from creation and is never stopped: a minute normally sees two ticks, the first fires.
     m_scheduleTimer = new QTimer(this);
@@ -56,6 +60,12 @@ SchedulePanel::SchedulePanel(SerialLink &link, std::function<QString()> setId, C
 QList<QWidget *> SchedulePanel::tabChain() const
 {
     return {m_onTvTime, m_offTvTime, m_offPcTime, m_timerColorButton, m_onTvCheck, m_offTvCheck, m_offPcCheck};
+}
+
+void SchedulePanel::setTargetText(const QString &text)
+{
+    m_targetLabel->setText(text);
+    m_targetLabel->setVisible(!text.isEmpty());
 }
 
 void SchedulePanel::shutDown()
@@ -76,14 +86,20 @@ void SchedulePanel::onScheduleTick()
     for (const Action action : ScheduleRule::due(clock, entries)) {
         // Disarmed whatever the action's outcome: an entry fires once per arming.
         switch (action) {
-        case Action::TelevisionOn:
-            lastFrame = m_link.send(Commands::power(m_setId(), true));
+        case Action::TelevisionOn: {
+            const QByteArray frame = Commands::power(m_setId(), true);
+            lastFrame = m_link.send(frame);
             m_onTvCheck->setChecked(false);
+            emit televisionFrameSent(lastFrame, frame);
             break;
-        case Action::TelevisionOff:
-            lastFrame = m_link.send(Commands::power(m_setId(), false));
+        }
+        case Action::TelevisionOff: {
+            const QByteArray frame = Commands::power(m_setId(), false);
+            lastFrame = m_link.send(frame);
             m_offTvCheck->setChecked(false);
+            emit televisionFrameSent(lastFrame, frame);
             break;
+        }
         case Action::PowerOff:
             powerOffAfter(lastFrame);
             m_offPcCheck->setChecked(false);

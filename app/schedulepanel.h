@@ -8,6 +8,7 @@
 
 class GradientCheckBox;
 class GradientButton;
+class QLabel;
 class PowerControl;
 class QTimer;
 class SerialLink;
@@ -33,10 +34,18 @@ public:
     // The panel's controls in their tab order.
     QList<QWidget *> tabChain() const;
 
+    // Whom the television's entries reach, when that needs saying (several sets on the line): "For:
+    // All". Empty: nothing shows.
+    void setTargetText(const QString &text);
+
     void onScheduleTick();
     // The window is closing: no entry fires any more. A power-off already waiting for its frame
     // still follows it.
     void shutDown();
+
+signals:
+    // A television entry fired: its frame is queued.
+    void televisionFrameSent(quint64 id, const QByteArray &text);
 
 private:
     void powerOffAfter(quint64 frame);
@@ -55,6 +64,7 @@ private:
     TimeEdit *m_offTvTime = nullptr;
     TimeEdit *m_offPcTime = nullptr;
     GradientButton *m_timerColorButton = nullptr;
+    QLabel *m_targetLabel = nullptr;
     QTimer *m_scheduleTimer = nullptr;
     // The frame that a waiting power-off follows, and the watch for it.
 };

@@ -102,6 +102,8 @@ void TvStatePanel::onPollTick()
 {
     if (m_shutDown || !isShowingState() || !windowIsShown() || m_context.relayClient() || !m_link.isOpen())
         return;
+    if (m_context.askedElsewhere && m_context.askedElsewhere())
+        return;
     m_questions.askRound(m_context.setId());
 }
 

@@ -30,6 +30,8 @@ public:
         std::function<bool()> relayClient;
         // The port field's text now (it takes effect at the next start).
         std::function<QString()> portText;
+        // Several sets on the line are asked in rotation elsewhere: the ticks ask nothing here.
+        std::function<bool()> askedElsewhere;
     };
 
     static constexpr std::chrono::milliseconds kPollInterval{5000};

@@ -5,10 +5,13 @@
 #include "remote/keytable.h"
 #include "settings/settings.h"
 #include "settings/settingslocation.h"
+#include "cli/setreport.h"
 #include "tvlink/answermatcher.h"
+#include "tvlink/broadcastcheck.h"
 #include "tvlink/commands.h"
 #include "tvlink/networkaddress.h"
 #include "tvlink/serialport.h"
+#include "tvlink/setroster.h"
 #include "tvlink/statequestions.h"
 #include "tvlink/tvinputs.h"
 
@@ -294,6 +297,225 @@ void printStatus(const TvState &state)
     print(stdout, "input: " + value(state.input.has_value(), TvInputs::nameFor(state.input.value_or(0))).toLatin1());
 }
 
+// Carries `next`, and whatever taking each outcome adds to it, until nothing is left; the first
+// failure of the port or the window ends it.
+Carrier::Carried exchange(Carrier &carrier, Handover::Request request, QByteArrayList &next,
+                          const std::function<void(const Outcome &)> &take)
+{
+    Carrier::Carried all;
+    while (!next.isEmpty()) {
+        request.frames = std::exchange(next, {});
+        Carrier::Carried carried = carrier.carry(request);
+        if (carried.kind != Carrier::Carried::Kind::Done) {
+            next.clear();
+            return carried;
+        }
+        for (const Outcome &outcome : carried.outcomes) {
+            all.outcomes.push_back(outcome);
+            take(outcome);
+        }
+    }
+    return all;
+}
+
+// The port or the window could not be used: said once, and it stands for every set not yet asked.
+void carryFailed(const Carrier::Carried &carried, SetReport &report)
+{
+    report.answered = false;
+    if (carried.kind == Carrier::Carried::Kind::WindowUnreachable) {
+        report.error = QStringLiteral("window unreachable");
+        report.exitStatus = kWindowUnreachable;
+    } else {
+        report.error = QStringLiteral("port: ") + carried.reason;
+        report.exitStatus = kPortUnusable;
+    }
+}
+
+void complainOnce(const Carrier::Carried &carried)
+{
+    if (carried.kind == Carrier::Carried::Kind::WindowUnreachable)
+        complain(QStringLiteral("the running window cannot be reached: %1").arg(carried.reason));
+    else
+        complain(QStringLiteral("the port cannot be opened: %1").arg(carried.reason));
+}
+
+// What a set's line says after a command: its answer as received, or what became of the frame.
+QByteArray outcomeText(const SetReport &report, const Outcome &outcome)
+{
+    if (outcome.kind == Outcome::Kind::Answered || outcome.kind == Outcome::Kind::Refused)
+        return outcome.answer;
+    return report.error.value_or(QString()).toLatin1();
+}
+
+void printStatusBlock(const SetReport &report, bool first)
+{
+    if (!first)
+        print(stdout, {});
+    print(stdout, heading(report));
+    printStatus(report.state);
+}
+
+// Waits without blocking the link's reports.
+void pause(std::chrono::milliseconds time)
+{
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// --sets, or --json: the command for each set in turn (one frame, or a round of questions), one set
+// after the other through one carrier; for "all", one frame to Set ID 0 and then each roster set
+// asked whether it took it.
+int runForSets(const Options &o, const Settings &settings, Handover::Request request)
+{
+    const SetRoster::Parsed parsed = SetRoster::parse(settings.sets.value_or(QString()));
+    const SetRoster &roster = parsed.roster;
+    if (o.sets) {
+        for (const QString &word : parsed.ignored)
+            complain(word);
+    }
+
+    struct Target
+    {
+        std::optional<int> id;
+        QString setId;
+    };
+    std::vector<Target> targets;
+    bool broadcast = false;
+    if (!o.sets) {
+        const QString setId = o.setId.value_or(settings.setId);
+        targets.push_back({SetRoster::idOfFrameText(setId), setId});
+    } else if (o.sets->everyone) {
+        // A question to every set at once is answered garbled or not at all: the roster's sets are
+        // asked one by one instead.
+        if (o.request == Request::Status && !roster.isEmpty()) {
+            for (int id : roster.ids())
+                targets.push_back({id, SetRoster::frameId(id)});
+        } else {
+            broadcast = true;
+            targets.push_back({0, SetRoster::frameId(0)});
+        }
+    } else {
+        QString error;
+        const std::optional<QList<int>> ids = resolveSets(*o.sets, roster, error);
+        if (!ids) {
+            complain(error);
+            return kBadUsage;
+        }
+        for (int id : *ids)
+            targets.push_back({id, SetRoster::frameId(id)});
+    }
+    for (const Target &t : targets) {
+        for (const QByteArray &frame : framesFor(o, t.setId) + QByteArrayList{Commands::powerQuestion(t.setId)}) {
+            if (!isFrameText(frame)) {
+                complain(QStringLiteral("the Set ID \"%1\" cannot go into a frame").arg(t.setId));
+                return kBadUsage;
+            }
+        }
+    }
+    if (request.port.isEmpty()) {
+        complain(QStringLiteral("no port is named (Tv.ini has none; give --port)"));
+        return kPortUnusable;
+    }
+
+    Carrier carrier;
+    std::vector<SetReport> reports;
+    std::optional<Carrier::Carried> failed;
+    const bool several = targets.size() > 1 || o.sets.has_value();
+    for (const Target &t : targets) {
+        SetReport report;
+        report.id = t.id;
+        if (t.id && roster.find(*t.id))
+            report.name = roster.find(*t.id)->name;
+        if (failed) {
+            carryFailed(*failed, report);
+            reports.push_back(report);
+            continue;
+        }
+        QByteArrayList next = framesFor(o, t.setId);
+        StateQuestions questions([&next](const QByteArray &question) { next.append(question); });
+        if (o.request == Request::Status)
+            questions.askRound(t.setId);
+        const QByteArray command = next.value(0);
+        const Carrier::Carried carried = exchange(carrier, request, next, [&](const Outcome &outcome) { questions.take(outcome); });
+        if (carried.kind != Carrier::Carried::Kind::Done) {
+            complainOnce(carried);
+            failed = carried;
+            carryFailed(carried, report);
+            reports.push_back(report);
+            continue;
+        }
+        // --status speaks for the set's power, which even a set in standby answers.
+        const Outcome &first = carried.outcomes.front();
+        report.setOutcome(first);
+        report.state = questions.state();
+        if (!o.json) {
+            if (o.request == Request::Status && several)
+                printStatusBlock(report, reports.empty());
+            else if (o.request == Request::Status)
+                printStatus(report.state);
+            else if (several)
+                print(stdout, (broadcast ? QByteArray("all") : heading(report)) + ": " + outcomeText(report, first));
+            else if (first.kind == Outcome::Kind::Answered || first.kind == Outcome::Kind::Refused)
+                print(stdout, first.answer);
+        }
+        const bool checks = broadcast && !roster.isEmpty() && BroadcastCheck::isChecked(command)
+                            && first.kind != Outcome::Kind::NotSent;
+        // Silence to a frame for every set is no trouble: the sets are asked next.
+        if (several && !checks && first.kind != Outcome::Kind::Answered && first.kind != Outcome::Kind::Refused)
+            complain(QString::fromLatin1(broadcast ? QByteArray("all") : heading(report)) + QLatin1String(": ")
+                     + *report.error);
+        else if (!several)
+            reportTrouble(first, request);
+        reports.push_back(report);
+        if (!checks)
+            continue;
+        // Until its time has run out (and as long again, for late answers), the line's answers are
+        // the frame to every set's: a question now would lose its answer to it.
+        pause(request.timeout);
+        reports.clear();
+        QByteArrayList asked;
+        BroadcastCheck check([&asked](const QByteArray &question) { asked.append(question); });
+        check.start(command, roster.ids());
+        const Carrier::Carried checked = exchange(carrier, request, asked, [&](const Outcome &outcome) { check.take(outcome); });
+        for (const BroadcastCheck::Result &result : check.results()) {
+            SetReport r;
+            r.id = result.id;
+            r.name = roster.find(result.id)->name;
+            r.state.apply(result.outcome);
+            r.setOutcome(result.outcome);
+            if (r.answered && !result.took) {
+                r.missed = true;
+                r.exitStatus = kRefused;
+            }
+            if (!o.json)
+                print(stdout, heading(r) + ": " + (result.took ? QByteArray("took it") : r.missed ? QByteArray("did not take it") : r.error->toLatin1()));
+            reports.push_back(r);
+        }
+        if (checked.kind != Carrier::Carried::Kind::Done) {
+            complainOnce(checked);
+            for (int id : roster.ids().mid(qsizetype(check.results().size()))) {
+                SetReport r;
+                r.id = id;
+                r.name = roster.find(id)->name;
+                carryFailed(checked, r);
+                reports.push_back(r);
+            }
+        }
+        const QList<int> missed = check.missed();
+        if (!missed.isEmpty()) {
+            QStringList labels;
+            for (int id : missed)
+                labels << roster.label(id);
+            complain(QStringLiteral("not taken by %1").arg(labels.join(QLatin1String(", "))));
+        }
+    }
+    if (o.json)
+        print(stdout, toJson(reports));
+    std::fflush(stdout);
+    return worstStatus(reports);
+}
+
 } // namespace
 
 int run(int argc, char **argv, const Program &program, const Options &o)
@@ -334,6 +556,8 @@ int run(int argc, char **argv, const Program &program, const Options &o)
     Handover::Request request;
     request.port = o.port.value_or(settings.port);
     request.timeout = o.timeout.value_or(AnswerMatcher::kDefaultAnswerTimeout);
+    if (o.sets || o.json)
+        return runForSets(o, settings, request);
     const QString setId = o.setId.value_or(settings.setId);
     // What goes out next: the command's frame, or a round of questions, of which a refused one may
     // bring another (an older set's own question for its input).

@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include "remote/keytable.h"
+#include "tvlink/setroster.h"
 #include "tvlink/tvinputs.h"
 
 #include <algorithm>
@@ -77,6 +78,47 @@ std::optional<int> decimal(const QString &value, int low, int high)
 bool isPrintableAscii(const QByteArray &bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// "1,2,10", "1-4", "Left screen", "all": checked here as far as it can be without the roster.
+QString readSets(Options &o, const QString &, const QString &value)
+{
+    const QString hint = QStringLiteral("--sets takes Set IDs from %1 to %2 as a list (1,2,10) or a range (1-4), "
+                                        "names from the roster, or all")
+                             .arg(SetRoster::kLowestId)
+                             .arg(SetRoster::kHighestId);
+    SetsChoice choice;
+    const QStringList items = value.split(u',');
+    for (const QString &raw : items) {
+        const QString item = raw.trimmed();
+        if (item.isEmpty())
+            return hint;
+        if (item.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0) {
+            if (items.size() != 1)
+                return QStringLiteral("--sets all stands alone");
+            choice.everyone = true;
+            continue;
+        }
+        const qsizetype dash = item.indexOf(u'-');
+        const std::optional<int> first = decimal((dash < 0 ? item : item.left(dash)).trimmed(), SetRoster::kLowestId,
+                                                 SetRoster::kHighestId);
+        if (dash >= 0) {
+            const std::optional<int> last = decimal(item.mid(dash + 1).trimmed(), SetRoster::kLowestId, SetRoster::kHighestId);
+            if (!first || !last || *last < *first)
+                return hint;
+            for (int id = *first; id <= *last; ++id)
+                choice.items << QString::number(id);
+        } else if (first) {
+            choice.items << QString::number(*first);
+        } else if (item.front().isDigit() || SetRoster::nameProblem(item)) {
+            // "0", "100" or "7x" is a mistyped number, never a name.
+            return hint;
+        } else {
+            choice.items << item;
+        }
+    }
+    o.sets = choice;
+    return {};
 }
 
 // Qt's own options, which a window may be started with (by a user, or by the session manager that
@@ -162,6 +204,13 @@ constexpr Option kOptions[] = {
          if (bytes.size() > 16 || !isPrintableAscii(bytes))
              return QStringLiteral("--set-id takes up to 16 printable ASCII characters");
          o.setId = value;
+         return QString();
+     }},
+    // Described in the README; the usage's listing stays as it was for now.
+    {"--sets", "LIST", Listed::No, nullptr, readSets},
+    {"--json", nullptr, Listed::No, nullptr,
+     [](Options &o, const QString &, const QString &) {
+         o.json = true;
          return QString();
      }},
     {"--timeout", "MS", Listed::Option, "how long to wait for the answer (default 1000)",
@@ -253,6 +302,26 @@ bool Options::isCommand() const
     return false;
 }
 
+std::optional<QList<int>> resolveSets(const SetsChoice &choice, const SetRoster &roster, QString &error)
+{
+    QList<int> ids;
+    for (const QString &item : choice.items) {
+        bool number = false;
+        int id = item.toInt(&number);
+        if (!number) {
+            const SetRoster::Entry *entry = roster.findByName(item);
+            if (!entry) {
+                error = QStringLiteral("no set is called \"%1\" in the roster (Tv.ini's Sets)").arg(item);
+                return std::nullopt;
+            }
+            id = entry->id;
+        }
+        if (!ids.contains(id))
+            ids << id;
+    }
+    return ids;
+}
+
 bool isFrameText(const QByteArray &text)
 {
     return !text.isEmpty() && text.size() <= kMaxText && isPrintableAscii(text);
@@ -291,8 +360,12 @@ Options parse(const QStringList &arguments, Platform platform)
     }
     if (!o.error.isEmpty() || isPrinting(o.request))
         return o;
-    if (!o.isCommand() && (o.port || o.setId || o.timeout))
-        o.error = QStringLiteral("--port, --set-id and --timeout go with a command (--send, --key, --power, ...)");
+    if (!o.isCommand() && (o.port || o.setId || o.timeout || o.sets || o.json))
+        o.error = QStringLiteral("--port, --set-id, --sets, --json and --timeout go with a command (--send, --key, --power, ...)");
+    else if (o.sets && o.setId)
+        o.error = QStringLiteral("--sets and --set-id name the sets two ways: give one of them");
+    else if (o.sets && o.request == Request::SendText)
+        o.error = QStringLiteral("--send's text carries its own Set ID: --sets goes with the other commands");
     else if (o.isCommand() && !o.windowArguments.isEmpty())
         o.error = QStringLiteral("%1 is for the window, not for a command").arg(o.windowArguments.first());
     else if (o.isCommand() && !o.logFile.isEmpty())

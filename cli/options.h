@@ -9,6 +9,8 @@
 #include <chrono>
 #include <optional>
 
+class SetRoster;
+
 // The program's command line, read before anything else is made: what to do (open the window, or
 // a command for the television and nothing else), and every value checked, so that bad usage is
 // found before a port is opened or a byte written.
@@ -41,6 +43,14 @@ enum ExitStatus : int {
     kBadUsage = 64,
 };
 
+// --sets: whom a command goes to, in the order given.
+struct SetsChoice
+{
+    bool everyone = false; // "all": one frame to Set ID 0, then each roster set checked
+    // Menu numbers ("10", ranges spelt out) and roster names, to be looked up once Tv.ini is read.
+    QStringList items;
+};
+
 struct Options
 {
     Request request = Request::Window;
@@ -54,6 +64,8 @@ struct Options
     std::optional<QString> port; // --port
     std::optional<QString> setId; // --set-id
     std::optional<std::chrono::milliseconds> timeout; // --timeout
+    std::optional<SetsChoice> sets; // --sets
+    bool json = false; // --json
     QString logFile; // --log, for the window
     // Arguments for Qt in the window ("-platform offscreen", "-session ..."), in the order given.
     QStringList windowArguments;
@@ -67,6 +79,10 @@ struct Options
 
 // `arguments` without the program's name, spelt as on `platform` (there "/?" asks for help too).
 Options parse(const QStringList &arguments, Platform platform = thisPlatform());
+
+// The menu numbers that `choice` names, each once, in the order named; names are looked up in
+// `roster` without regard to case. None, and `error` says why, when a name is not there.
+std::optional<QList<int>> resolveSets(const SetsChoice &choice, const SetRoster &roster, QString &error);
 
 // The longest text --send takes, in bytes: what a relay client may send in one frame too.
 constexpr qsizetype kMaxText = 1024;

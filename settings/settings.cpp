@@ -19,6 +19,7 @@ const QString kTimerColor = QStringLiteral("P4Color");
 const QString kServerAddress = QStringLiteral("IP");
 const QString kStayOnTop = QStringLiteral("ChB1");
 const QString kShowState = QStringLiteral("ShowState");
+const QString kSets = QStringLiteral("Sets");
 const QString kRelayAllow = QStringLiteral("RelayAllow");
 const QString kRelayBind = QStringLiteral("RelayBind");
 
@@ -46,6 +47,8 @@ Settings Settings::read(const ProfileFile &file)
     r.stayOnTop = file.readBool(s, kStayOnTop, d.stayOnTop);
     if (file.hasKey(s, kShowState))
         r.showState = file.readBool(s, kShowState, false);
+    if (file.hasKey(s, kSets))
+        r.sets = file.readString(s, kSets, QString());
     r.relayAllow = file.readString(s, kRelayAllow, QString());
     r.relayBind = file.readString(s, kRelayBind, QString());
     return r;
@@ -67,6 +70,8 @@ bool Settings::write(ProfileFile &file) const
     };
     if (showState)
         entries.append({kShowState, flag(*showState)});
+    if (sets)
+        entries.append({kSets, *sets});
     return file.writeEntries(kSection, entries);
 }
 

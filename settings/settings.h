@@ -8,7 +8,8 @@ class ProfileFile;
 struct SettingsLocation;
 
 // The settings that Tv.ini carries from one run to the next, in section "RC": the ten of every copy
-// of the program, and the "Show TV state" tick, which older copies do not know and leave alone.
+// of the program, and the "Show TV state" tick and the sets on the line, which older copies do not
+// know and leave alone.
 // Two more keys are the user's to write, never the program's: who may use the relay server and
 // where it listens. A save keeps them as they are, as it keeps every line it does not own.
 //
@@ -32,6 +33,9 @@ struct Settings
     // "ShowState": the "Show TV state" tick. None: the file has no such key and nobody ticked the
     // box, so none is written: a file stays as older copies wrote it until the tick is used.
     std::optional<bool> showState;
+    // "Sets": the sets on the line (SetRoster's text form), as the file holds it, bad entries and
+    // all, so that a save changes nothing the user did not change. None: no such key, none written.
+    std::optional<QString> sets;
     // "RelayAllow": the addresses and CIDR ranges allowed to use the relay server, comma-separated,
     // or "*" for any (read by PeerAllowList); empty or missing: the household defaults. Read only.
     QString relayAllow;

@@ -4,6 +4,7 @@
 #include "loopback.h"
 #include "testplatform.h"
 #include "ptypair.h"
+#include "simulatedline.h"
 #include "simulatedset.h"
 #include "windowfixture.h"
 
@@ -17,6 +18,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QMouseEvent>
 #include <QProcess>
@@ -244,6 +248,254 @@ private slots:
         const Run r = program.run(args + QStringList{QStringLiteral("--timeout"), QStringLiteral("300")});
         QVERIFY(r.exitCode == 0 || r.exitCode == 2);
         QCOMPARE(set.frames(), QByteArrayList{frame});
+    }
+
+    // Several sets on one line, each answering its own ID: a list, a range and roster names, with
+    // one set absent; the JSON array holds one object per set, in the order named.
+    void severalSets_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArrayList>("frames");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::addColumn<QList<bool>>("answered");
+        QTest::addColumn<int>("exitStatus");
+        QTest::newRow("status, a list with an absent set")
+            << QStringList{"--status", "--json", "--sets", "1,10,5"}
+            << QByteArrayList{"ka 01 ff", "kf 01 ff", "ke 01 ff", "xb 01 ff", "ka 0a ff", "kf 0a ff", "ke 0a ff",
+                              "xb 0a ff", "ka 05 ff", "kf 05 ff", "ke 05 ff", "xb 05 ff"}
+            << QList<int>{1, 10, 5} << QList<bool>{true, true, false} << 2;
+        QTest::newRow("volume, a range") << QStringList{"--volume", "30", "--json", "--sets", "1-2"}
+                                         << QByteArrayList{"kf 01 1E", "kf 02 1E"} << QList<int>{1, 2}
+                                         << QList<bool>{true, true} << 0;
+        QTest::newRow("power, names and a number once")
+            << QStringList{"--power", "off", "--json", "--sets", "right, LEFT,1"}
+            << QByteArrayList{"ka 02 00", "ka 01 00"} << QList<int>{2, 1} << QList<bool>{true, true} << 0;
+        QTest::newRow("mute, one set absent") << QStringList{"--mute", "on", "--json", "--sets", "1,2,3"}
+                                                           << QByteArrayList{"ke 01 00", "ke 02 00", "ke 03 00"}
+                                                           << QList<int>{1, 2, 3} << QList<bool>{true, true, false} << 2;
+    }
+    void severalSets()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArrayList, frames);
+        QFETCH(QList<int>, ids);
+        QFETCH(QList<bool>, answered);
+        QFETCH(int, exitStatus);
+        PtyPair pty;
+        SimulatedLine line(pty);
+        line.addSet(1).volume = 20;
+        line.addSet(2).volume = 40;
+        line.addSet(10).input = 0x91;
+        Program program(iniFor(pty) + "Sets=1:Left,2:Right,10\r\n");
+        const Run r = program.run(args + QStringList{QStringLiteral("--timeout"), QStringLiteral("300")});
+        QCOMPARE(r.exitCode, exitStatus);
+        QCOMPARE(line.frames(), frames);
+        const QJsonArray array = QJsonDocument::fromJson(r.out).array();
+        QCOMPARE(array.size(), ids.size());
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            const QJsonObject o = array[i].toObject();
+            QCOMPARE(o.keys(), (QStringList{"answered", "error", "id", "input", "mute", "name", "power", "volume"}));
+            QCOMPARE(o["id"].toInt(), ids[i]);
+            QCOMPARE(o["answered"].toBool(), answered[i]);
+            QCOMPARE(o["error"].isNull(), answered[i]);
+            if (!answered[i]) {
+                QCOMPARE(o["error"].toString(), QStringLiteral("no answer"));
+                QVERIFY(o["power"].isNull() && o["volume"].isNull() && o["mute"].isNull() && o["input"].isNull());
+            }
+        }
+        const auto byId = [&](int id) {
+            for (const QJsonValue &v : array) {
+                if (v.toObject()["id"].toInt() == id)
+                    return v.toObject();
+            }
+            return QJsonObject();
+        };
+        if (ids.contains(1))
+            QCOMPARE(byId(1)["name"].toString(), QStringLiteral("Left"));
+        if (ids.contains(10)) {
+            QVERIFY(byId(10)["name"].isNull());
+            QCOMPARE(byId(10)["input"].toString(), QStringLiteral("hdmi2"));
+            QCOMPARE(byId(10)["power"].toString(), QStringLiteral("on"));
+            QCOMPARE(byId(10)["mute"].toBool(), false);
+            QCOMPARE(byId(1)["volume"].toInt(), 20);
+        }
+        if (args.contains("--volume"))
+            QCOMPARE(byId(2)["volume"].toInt(), 30);
+    }
+
+    // Without --json: one block of the four lines per set, each under the set's name.
+    void statusOfSeveralSetsAsText()
+    {
+        PtyPair pty;
+        SimulatedLine line(pty);
+        line.addSet(1);
+        line.addSet(2, SimulatedSet::Mode::Standby).powerOn = false;
+        Program program(iniFor(pty) + "Sets=1:Left,2\r\n");
+        const Run r = program.run({"--status", "--sets", "1,2", "--timeout", "300"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("set 1 (Left)\npower: on\nvolume: 10\nmute: off\ninput: hdmi1\n\n"
+                                   "set 2\npower: off\nvolume: unknown\nmute: unknown\ninput: unknown\n"));
+    }
+
+    // "all": one frame to Set ID 0, and once its time has passed each roster set asked, one after
+    // the other, whether it took it; the exit status is the worst of them.
+    void everySet_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<SimulatedSet::Mode>("thirdSet");
+        QTest::addColumn<QByteArrayList>("frames");
+        QTest::addColumn<QList<bool>>("answered");
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<QByteArray>("out");
+        QTest::newRow("every set takes it")
+            << QStringList{"--volume", "20"} << SimulatedSet::Mode::Answers
+            << QByteArrayList{"kf 00 14", "kf 01 ff", "kf 02 ff", "kf 03 ff"} << QList<bool>{true, true, true} << 0
+            << QByteArray("all: no answer\nset 1 (Left): took it\nset 2: took it\nset 3: took it\n");
+        QTest::newRow("one in standby does not")
+            << QStringList{"--volume", "20"} << SimulatedSet::Mode::Standby
+            << QByteArrayList{"kf 00 14", "kf 01 ff", "kf 02 ff", "kf 03 ff"} << QList<bool>{true, true, false} << 2
+            << QByteArray("all: no answer\nset 1 (Left): took it\nset 2: took it\nset 3: no answer\n");
+        QTest::newRow("power on wakes the one in standby")
+            << QStringList{"--power", "on"} << SimulatedSet::Mode::Standby
+            << QByteArrayList{"ka 00 01", "ka 01 ff", "ka 02 ff", "ka 03 ff"} << QList<bool>{true, true, true} << 0
+            << QByteArray("all: no answer\nset 1 (Left): took it\nset 2: took it\nset 3: took it\n");
+        QTest::newRow("one silent")
+            << QStringList{"--mute", "on"} << SimulatedSet::Mode::Silent
+            << QByteArrayList{"ke 00 00", "ke 01 ff", "ke 02 ff", "ke 03 ff"} << QList<bool>{true, true, false} << 2
+            << QByteArray("all: no answer\nset 1 (Left): took it\nset 2: took it\nset 3: no answer\n");
+        QTest::newRow("one that refuses") << QStringList{"--input", "hdmi2"} << SimulatedSet::Mode::Refuses
+                                          << QByteArrayList{"xb 00 91", "xb 01 ff", "xb 02 ff", "xb 03 ff"}
+                                          << QList<bool>{true, true, false} << 1
+                                          << QByteArray("all: no answer\nset 1 (Left): took it\nset 2: took it\n"
+                                                        "set 3: refused NG01\n");
+        // A remote key sets nothing that could be asked: the one frame.
+        QTest::newRow("a key is not checked") << QStringList{"--key", "ok"} << SimulatedSet::Mode::Answers
+                                              << QByteArrayList{"mc 00 44"} << QList<bool>{false} << 2
+                                              << QByteArray("all: no answer\n");
+    }
+    void everySet()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(SimulatedSet::Mode, thirdSet);
+        QFETCH(QByteArrayList, frames);
+        QFETCH(QList<bool>, answered);
+        QFETCH(int, exitStatus);
+        QFETCH(QByteArray, out);
+        PtyPair pty;
+        SimulatedLine line(pty);
+        line.addSet(1);
+        line.addSet(2);
+        line.addSet(3, thirdSet).powerOn = thirdSet != SimulatedSet::Mode::Standby;
+        Program program(iniFor(pty) + "Sets=1:Left,2,3\r\n");
+        const QStringList common{"--sets", "all", "--timeout", "300"};
+        const Run text = program.run(args + common);
+        QCOMPARE(text.exitCode, exitStatus);
+        QCOMPARE(line.frames(), frames);
+        QCOMPARE(text.out, out);
+        const Run json = program.run(args + common + QStringList{"--json"});
+        QCOMPARE(json.exitCode, exitStatus);
+        const QJsonArray array = QJsonDocument::fromJson(json.out).array();
+        QCOMPARE(array.size(), answered.size());
+        for (qsizetype i = 0; i < array.size(); ++i)
+            QCOMPARE(array[i].toObject()["answered"].toBool(), answered[i]);
+    }
+
+    // Every set answering a frame to ID 0 at once garbles the line; the check asks each alone.
+    void everySetAnswersAtOnce()
+    {
+        PtyPair pty;
+        SimulatedLine line(pty);
+        for (int id : {1, 2, 3})
+            line.addSet(id).answersEveryone = true;
+        Program program(iniFor(pty) + "Sets=1,2,3\r\n");
+        const Run r = program.run({"--power", "off", "--sets", "all", "--json", "--timeout", "300"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(line.frames(), (QByteArrayList{"ka 00 00", "ka 01 ff", "ka 02 ff", "ka 03 ff"}));
+        for (const QJsonValue &v : QJsonDocument::fromJson(r.out).array())
+            QCOMPARE(v.toObject()["power"].toString(), QStringLiteral("off"));
+    }
+
+    // Without a roster "all" is the one frame to ID 0.
+    void everySetWithoutARoster()
+    {
+        PtyPair pty;
+        SimulatedLine line(pty);
+        line.addSet(1);
+        Program program(iniFor(pty));
+        const Run r = program.run({"--power", "on", "--sets", "all", "--json", "--timeout", "300"});
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(line.frames(), QByteArrayList{"ka 00 01"});
+        const QJsonArray array = QJsonDocument::fromJson(r.out).array();
+        QCOMPARE(array.size(), 1);
+        QCOMPARE(array[0].toObject()["id"].toInt(), 0);
+    }
+
+    // Two sets with one ID answer together, garbled: neither answer is taken for the set's.
+    void twoSetsShareAnId()
+    {
+        PtyPair pty;
+        SimulatedLine line(pty);
+        line.addSet(3);
+        line.addSet(3);
+        Program program(iniFor(pty) + "Sets=3\r\n");
+        const Run r = program.run({"--status", "--sets", "3", "--json", "--timeout", "300"});
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(QJsonDocument::fromJson(r.out).array()[0].toObject()["error"].toString(), QStringLiteral("no answer"));
+    }
+
+    void setsBadUsage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("says");
+        QTest::newRow("with --set-id") << QStringList{"--status", "--sets", "1", "--set-id", "2"} << QByteArray("--set-id");
+        QTest::newRow("with --send") << QStringList{"--send", "ka 1 ff", "--sets", "1"} << QByteArray("--send");
+        QTest::newRow("out of range") << QStringList{"--status", "--sets", "1,100"} << QByteArray("--sets takes");
+        QTest::newRow("backward range") << QStringList{"--status", "--sets", "4-1"} << QByteArray("--sets takes");
+        QTest::newRow("all among others") << QStringList{"--status", "--sets", "all,1"} << QByteArray("all");
+        QTest::newRow("a name not in the roster") << QStringList{"--status", "--sets", "1,Kitchen"}
+                                                  << QByteArray("Kitchen");
+        QTest::newRow("json without a command") << QStringList{"--json"} << QByteArray("--json");
+    }
+    void setsBadUsage()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, says);
+        PtyPair pty;
+        SimulatedSet set(pty);
+        Program program(iniFor(pty) + "Sets=1:Left\r\n");
+        const Run r = program.run(args);
+        QCOMPARE(r.exitCode, 64);
+        QVERIFY2(r.err.startsWith("lg-remote: ") && r.err.contains(says), r.err.constData());
+        QTest::qWait(100);
+        QCOMPARE(set.received(), QByteArray());
+    }
+
+    // Through a running window that holds the port: the same sets, the same array.
+    void severalSetsThroughTheWindow()
+    {
+        WindowFixture f;
+        f.writeIni("[RC]\r\nCB1=" + f.pty.slavePath().toLocal8Bit() + "\r\n");
+        SimulatedLine line(f.pty);
+        line.addSet(1);
+        line.addSet(2, SimulatedSet::Mode::Standby).powerOn = false;
+        MainWindow &w = f.create();
+        HandoverServer server(w.link(), Handover::serverName());
+        QVERIFY(server.isListening());
+        Program program(iniFor(f.pty) + "Sets=1:Left,2\r\n");
+        const Run status = Program::finish(
+            *std::unique_ptr<QProcess>(program.start({"--status", "--json", "--sets", "1,2,4", "--timeout", "300"})));
+        QCOMPARE(status.exitCode, 2);
+        const QJsonArray array = QJsonDocument::fromJson(status.out).array();
+        QCOMPARE(array.size(), 3);
+        QCOMPARE(array[0].toObject()["power"].toString(), QStringLiteral("on"));
+        QCOMPARE(array[1].toObject()["power"].toString(), QStringLiteral("off"));
+        QCOMPARE(array[2].toObject()["error"].toString(), QStringLiteral("no answer"));
+
+        const Run all = Program::finish(
+            *std::unique_ptr<QProcess>(program.start({"--power", "on", "--sets", "all", "--timeout", "300"})));
+        QCOMPARE(all.exitCode, 0);
+        QCOMPARE(all.out, QByteArray("all: no answer\nset 1 (Left): took it\nset 2: took it\n"));
+        QCOMPARE(line.frames().mid(12), (QByteArrayList{"ka 00 01", "ka 01 ff", "ka 02 ff"}));
     }
 
     // Every key of the table by its name, against the table's code.

@@ -1,5 +1,6 @@
 // The command line's options: what each command means, and bad usage found before anything runs.
 #include "cli/options.h"
+#include "tvlink/setroster.h"
 
 #include <QTest>
 
@@ -104,6 +105,44 @@ private slots:
         QCOMPARE(window.logFile, QStringLiteral("/tmp/x.log"));
     }
 
+    // --sets as it is read before the roster is known: numbers and ranges spelt out, each once in
+    // the order named; names kept to be looked up.
+    void sets_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("everyone");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("list") << "1,2,10" << false << QStringList{"1", "2", "10"};
+        QTest::newRow("range") << "1-4" << false << QStringList{"1", "2", "3", "4"};
+        QTest::newRow("range of one, blanks") << " 7 - 7 , 3" << false << QStringList{"7", "3"};
+        QTest::newRow("names") << "Left screen,2" << false << QStringList{"Left screen", "2"};
+        QTest::newRow("all") << "all" << true << QStringList{};
+        QTest::newRow("ALL") << "ALL" << true << QStringList{};
+    }
+    void sets()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, everyone);
+        QFETCH(QStringList, items);
+        const Options o = CommandLine::parse({"--status", "--sets", value, "--json"}, Platform::Posix);
+        QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+        QVERIFY(o.sets && o.json);
+        QCOMPARE(o.sets->everyone, everyone);
+        QCOMPARE(o.sets->items, items);
+    }
+
+    void resolveSets()
+    {
+        SetRoster roster;
+        roster.add(2, QStringLiteral("Left screen"));
+        roster.add(3);
+        QString error;
+        const auto ids = CommandLine::resolveSets({false, {"3", "left SCREEN", "2", "40"}}, roster, error);
+        QCOMPARE(ids, (QList<int>{3, 2, 40}));
+        QVERIFY(!CommandLine::resolveSets({false, {"Kitchen"}}, roster, error));
+        QVERIFY(error.contains(QLatin1String("Kitchen")));
+    }
+
     void badUsage_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -134,6 +173,18 @@ private slots:
         QTest::newRow("timeout word") << QStringList{"--status", "--timeout", "soon"};
         QTest::newRow("Qt option with a command") << QStringList{"--status", "-platform", "offscreen"};
         QTest::newRow("log with a command") << QStringList{"--status", "--log", "x"};
+        QTest::newRow("sets with a set ID") << QStringList{"--status", "--sets", "1", "--set-id", "2"};
+        QTest::newRow("sets with send") << QStringList{"--send", "ka 1 ff", "--sets", "1"};
+        QTest::newRow("sets without a command") << QStringList{"--sets", "1"};
+        QTest::newRow("json without a command") << QStringList{"--json"};
+        QTest::newRow("set 0") << QStringList{"--status", "--sets", "0"};
+        QTest::newRow("set 100") << QStringList{"--status", "--sets", "100"};
+        QTest::newRow("backward range") << QStringList{"--status", "--sets", "4-2"};
+        QTest::newRow("open range") << QStringList{"--status", "--sets", "4-"};
+        QTest::newRow("empty item") << QStringList{"--status", "--sets", "1,,2"};
+        QTest::newRow("all among others") << QStringList{"--status", "--sets", "all,2"};
+        QTest::newRow("name with a colon") << QStringList{"--status", "--sets", "a:b"};
+        QTest::newRow("hexadecimal ID") << QStringList{"--status", "--sets", "0a"};
     }
     void badUsage()
     {

@@ -4,7 +4,7 @@
 
 SimulatedSet::SimulatedSet(PtyPair &pty, Mode mode)
     : mode(mode)
-    , m_pty(pty)
+    , m_pty(&pty)
 {
     m_poll.setInterval(2);
     connect(&m_poll, &QTimer::timeout, this, &SimulatedSet::poll);
@@ -16,6 +16,12 @@ SimulatedSet::SimulatedSet(PtyPair &pty, Mode mode)
     }
 }
 
+SimulatedSet::SimulatedSet(Mode mode, int ownId)
+    : mode(mode)
+    , ownId(ownId)
+{
+}
+
 QList<QByteArray> SimulatedSet::frames() const
 {
     QList<QByteArray> out = m_received.split('\r');
@@ -25,6 +31,17 @@ QList<QByteArray> SimulatedSet::frames() const
 
 QByteArray SimulatedSet::answerTo(const QByteArray &frame)
 {
+    // On a shared line a frame to ID 0 reaches this set too: it takes the command, and says
+    // nothing unless told to.
+    const QByteArray answer = respond(frame);
+    const QList<QByteArray> fields = frame.split(' ');
+    if (ownId && fields.size() >= 2 && fields[1].toInt(nullptr, 16) == 0 && *ownId != 0 && !answersEveryone)
+        return {};
+    return answer;
+}
+
+QByteArray SimulatedSet::respond(const QByteArray &frame)
+{
     const QList<QByteArray> fields = frame.split(' ');
     if (frame.size() < 2 || fields.size() < 3 || mode == Mode::Silent)
         return {};
@@ -33,6 +50,11 @@ QByteArray SimulatedSet::answerTo(const QByteArray &frame)
     int id = fields[1].toInt(&idOk, 16);
     if (!idOk)
         return {};
+    if (ownId) {
+        if (id != *ownId && id != 0)
+            return {};
+        id = *ownId;
+    }
     if (mode == Mode::OtherSetId)
         id = (id + 1) % 256;
     const QByteArray idText = QByteArray::number(id, 16).rightJustified(2, '0');
@@ -76,7 +98,7 @@ QByteArray SimulatedSet::answerTo(const QByteArray &frame)
 
 void SimulatedSet::poll()
 {
-    const QByteArray bytes = m_pty.readAvailable();
+    const QByteArray bytes = m_pty->readAvailable();
     if (bytes.isEmpty())
         return;
     m_received += bytes;
@@ -91,7 +113,7 @@ void SimulatedSet::poll()
             continue;
         const auto delay = mode == Mode::Late ? lateDelay : answerDelay;
         QTimer::singleShot(delay, this, [this, answer] {
-            m_pty.writeFromTv(answer);
+            m_pty->writeFromTv(answer);
             ++m_answersSent;
         });
     }
@@ -101,5 +123,5 @@ void SimulatedSet::babble()
 {
     static const QByteArray kNoise[] = {"ERROR\r\n", "\x01\xfe\x00 garbage", "a 01 O", "x", "c 0", " OK01", "\r\n\r\n", "zz 99 OKx"};
     auto *random = QRandomGenerator::global();
-    m_pty.writeFromTv(kNoise[random->bounded(int(std::size(kNoise)))]);
+    m_pty->writeFromTv(kNoise[random->bounded(int(std::size(kNoise)))]);
 }

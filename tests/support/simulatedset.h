@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 
 // A television on the far end of a PtyPair, answering as the sets' manuals say: a frame
 // "[c1][c2] [id] [data]" and CR is answered "[c2] [id] OK[data]x" ("ff" asks: the answer carries
@@ -30,8 +31,15 @@ public:
     };
 
     explicit SimulatedSet(PtyPair &pty, Mode mode = Mode::Answers);
+    // A set of a SimulatedLine, which reads the line for every set on it: it answers frames to
+    // `ownId` alone (and to ID 0 when `answersEveryone`), with its own ID.
+    SimulatedSet(Mode mode, int ownId);
 
     Mode mode;
+    // The set's own Set ID on a shared line; none: it answers any ID with the frame's.
+    std::optional<int> ownId;
+    // With an own ID: a frame to ID 0 is answered too, as some models do.
+    bool answersEveryone = false;
     std::chrono::milliseconds answerDelay{100};
     std::chrono::milliseconds lateDelay{1500};
     // What the set holds; questions are answered with it and commands change it.
@@ -47,12 +55,16 @@ public:
 
     // The answer to one frame in the given mode and state: what the set would send, or nothing.
     QByteArray answerTo(const QByteArray &frame);
+    // Bytes that reached a set of a shared line.
+    void heard(const QByteArray &bytes) { m_received += bytes; }
+    void countAnswer() { ++m_answersSent; }
 
 private:
+    QByteArray respond(const QByteArray &frame);
     void poll();
     void babble();
 
-    PtyPair &m_pty;
+    PtyPair *m_pty = nullptr;
     QTimer m_poll;
     QTimer m_babble;
     QByteArray m_received;

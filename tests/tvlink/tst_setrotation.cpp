@@ -1,0 +1,150 @@
+// The sets of a line asked in rotation: one question outstanding at a time (so never two with one
+// answer letter and Set ID), nothing beside a frame to every set, and what unasked answers tell.
+#include "tvlink/setrotation.h"
+
+#include <QTest>
+
+namespace {
+
+FrameOutcome outcome(
+    const QByteArray &text, FrameOutcome::Kind kind = FrameOutcome::Kind::Answered, const QByteArray &data = "01")
+{
+    FrameOutcome o;
+    o.text = text;
+    o.kind = kind;
+    o.data = data;
+    o.origin = FrameOutcome::Origin::Question;
+    return o;
+}
+
+} // namespace
+
+class TestSetRotation : public QObject
+{
+    Q_OBJECT
+
+    QTime m_now {12, 0, 0};
+
+private slots:
+    void oneQuestionAtATime()
+    {
+        QByteArrayList sent;
+        SetRotation rotation([&](const QByteArray &q) { sent << q; }, [this] { return m_now; });
+        rotation.setIds({1, 10});
+        rotation.askAll();
+        QCOMPARE(sent, QByteArrayList {"ka 01 ff"});
+        // Every outcome lets the next question out, and no other.
+        const QByteArrayList expected {
+            "ka 01 ff", "kf 01 ff", "ke 01 ff", "xb 01 ff", "ka 0a ff", "kf 0a ff", "ke 0a ff", "xb 0a ff"};
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(sent.size(), i + 1);
+            QCOMPARE(sent.last(), expected[i]);
+            QVERIFY(rotation.hasOutstanding());
+            rotation.take(outcome(sent.last(), i < 4 ? FrameOutcome::Kind::Answered : FrameOutcome::Kind::NoAnswer,
+                i == 1 ? "14" : "01"));
+        }
+        QVERIFY(!rotation.isBusy());
+        QCOMPARE(rotation.stateOf(1)->state().volume, 20);
+        QVERIFY(rotation.stateOf(10)->silentSince().has_value());
+        QCOMPARE(rotation.lastAnswer(1), m_now);
+        QVERIFY(!rotation.lastAnswer(10));
+        QVERIFY(!rotation.stateOf(2));
+    }
+
+    // The tick asks one set's round, the next set at the next tick, never while a round is out.
+    void ticksTakeTurns()
+    {
+        QByteArrayList sent;
+        SetRotation rotation([&](const QByteArray &q) { sent << q; }, [this] { return m_now; });
+        rotation.setIds({3, 4});
+        rotation.askNextSet();
+        rotation.askNextSet(); // busy: nothing more
+        QCOMPARE(sent, QByteArrayList {"ka 03 ff"});
+        for (int i = 0; i < 4; ++i)
+            rotation.take(outcome(sent.last(), FrameOutcome::Kind::NoAnswer));
+        QCOMPARE(sent.size(), 4);
+        rotation.askNextSet();
+        QCOMPARE(sent.last(), QByteArray("ka 04 ff"));
+    }
+
+    // While a frame to every set waits, nothing goes out; then the queue goes on where it was.
+    void heldBackBesideAFrameToEverySet()
+    {
+        QByteArrayList sent;
+        SetRotation rotation([&](const QByteArray &q) { sent << q; }, [this] { return m_now; });
+        rotation.setIds({1, 2});
+        rotation.setHeldBack(true);
+        rotation.askAll();
+        QVERIFY(sent.isEmpty());
+        QVERIFY(rotation.isBusy());
+        rotation.setHeldBack(false);
+        QCOMPARE(sent, QByteArrayList {"ka 01 ff"});
+        rotation.setHeldBack(true);
+        rotation.take(outcome("ka 01 ff"));
+        QCOMPARE(sent.size(), 1);
+        rotation.setHeldBack(false);
+        QCOMPARE(sent.last(), QByteArray("kf 01 ff"));
+        // Dropped from the link's queue for a frame to every set: asked again once the hold ends,
+        // and nothing is taken from it meanwhile.
+        rotation.setHeldBack(true);
+        QVERIFY(!rotation.take(outcome("kf 01 ff", FrameOutcome::Kind::NotSent)));
+        QVERIFY(!rotation.stateOf(1)->state().volume);
+        QCOMPARE(sent.size(), 2);
+        rotation.setHeldBack(false);
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent.last(), QByteArray("kf 01 ff"));
+    }
+
+    // A click's answer tells the set it named; the others learn nothing from it.
+    void othersFramesTellTheirSet()
+    {
+        SetRotation rotation([](const QByteArray &) {}, [this] { return m_now; });
+        rotation.setIds({1, 2});
+        QVERIFY(rotation.observe(outcome("kf 02 1E", FrameOutcome::Kind::Answered, "1e")));
+        QCOMPARE(rotation.stateOf(2)->state().volume, 30);
+        QVERIFY(!rotation.stateOf(1)->state().volume);
+        QVERIFY(!rotation.observe(outcome("kf 07 1E", FrameOutcome::Kind::Answered, "1e")));
+    }
+
+    void unaskedAnswers()
+    {
+        QByteArrayList sent;
+        SetRotation rotation([&](const QByteArray &q) { sent << q; }, [this] { return m_now; });
+        rotation.setIds({1, 2});
+        // A set not in the roster: found, once.
+        QVERIFY(rotation.unexpectedAnswer("a 05 OK01x", 'a', 5));
+        QVERIFY(!rotation.unexpectedAnswer("a 05 OK01x", 'a', 5));
+        QCOMPARE(rotation.foundOnLine(), QList<int> {5});
+        // Every set's answer to a frame to ID 0 is nobody's: no set is found by it.
+        QVERIFY(!rotation.unexpectedAnswer("a 00 OK01x", 'a', 0));
+        // The same answer again after the question had its answer: two sets share the ID.
+        rotation.askAll();
+        rotation.take(outcome("ka 01 ff"));
+        QVERIFY(!rotation.mayShareId(1));
+        QVERIFY(rotation.unexpectedAnswer("a 01 OK01x", 'a', 1));
+        QVERIFY(rotation.mayShareId(1));
+        QVERIFY(!rotation.mayShareId(2));
+        // Once added to the roster, a found set is a roster set.
+        rotation.setIds({1, 2, 5});
+        QVERIFY(rotation.foundOnLine().isEmpty());
+        QVERIFY(rotation.stateOf(5));
+    }
+
+    void rosterChangesDropQuestionsOfSetsThatLeft()
+    {
+        QByteArrayList sent;
+        SetRotation rotation([&](const QByteArray &q) { sent << q; }, [this] { return m_now; });
+        rotation.setIds({1, 2});
+        rotation.askAll();
+        rotation.setIds({1});
+        for (int i = 0; i < 4; ++i)
+            rotation.take(outcome(sent.last()));
+        QCOMPARE(sent.size(), 4);
+        for (const QByteArray &q : sent)
+            QVERIFY(q.contains(" 01 "));
+        QVERIFY(!rotation.isBusy());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSetRotation)
+#include "tst_setrotation.moc"
