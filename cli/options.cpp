@@ -206,9 +206,9 @@ constexpr Option kOptions[] = {
          o.setId = value;
          return QString();
      }},
-    // Described in the README; the usage's listing stays as it was for now.
-    {"--sets", "LIST", Listed::No, nullptr, readSets},
-    {"--json", nullptr, Listed::No, nullptr,
+    {"--sets", "LIST", Listed::Option, "the sets of Tv.ini's roster: 1,2,10 or 1-4 (menu numbers),\n"
+     "names, or all (one frame to every set, then each asked)", readSets},
+    {"--json", nullptr, Listed::Option, "print the outcome or the status as JSON, one object per set",
      [](Options &o, const QString &, const QString &) {
          o.json = true;
          return QString();
@@ -392,7 +392,8 @@ QString usage(const Program &program)
     text += QLatin1String("\nOptions:\n")
             + (window ? listing({Listed::Option, Listed::WindowOption}, ports) : listing({Listed::Option}, ports));
     text += QLatin1String(
-        "\nExit status: 0 answered, 1 refused, 2 no answer, 3 the port cannot be used, 64 bad usage.\n"
+        "\nExit status: 0 answered, 1 refused, 2 no answer, 3 the port cannot be used, 4 the window\n"
+        "that holds the port cannot be reached, 64 bad usage; for several sets, the worst of them.\n"
         "When a window of this program runs and holds the port, the command goes through it.\n");
     return text;
 }

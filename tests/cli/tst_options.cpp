@@ -315,13 +315,17 @@ private slots:
                      "  --port TEXT          the serial port (Com1, /dev/ttyUSB0, tcp://host:port) instead of "
                      "Tv.ini's\n"
                      "  --set-id ID          the television's Set ID instead of Tv.ini's\n"
+                     "  --sets LIST          the sets of Tv.ini's roster: 1,2,10 or 1-4 (menu numbers),\n"
+                     "                       names, or all (one frame to every set, then each asked)\n"
+                     "  --json               print the outcome or the status as JSON, one object per set\n"
                      "  --timeout MS         how long to wait for the answer (default 1000)\n"
                      "  --log FILE           the window logs every frame and every byte received to FILE\n"
                      "  --settings-path      print where the settings (Tv.ini) are kept\n"
                      "  --help               print this help\n"
                      "  --version            print the version\n"
                      "\n"
-                     "Exit status: 0 answered, 1 refused, 2 no answer, 3 the port cannot be used, 64 bad usage.\n"
+                     "Exit status: 0 answered, 1 refused, 2 no answer, 3 the port cannot be used, 4 the window\n"
+                     "that holds the port cannot be reached, 64 bad usage; for several sets, the worst of them.\n"
                      "When a window of this program runs and holds the port, the command goes through it.\n"));
     }
 
