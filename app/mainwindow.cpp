@@ -327,7 +327,14 @@ void MainWindow::onSetIdChanged()
 {
     m_setId = m_setIdEdit->text();
     if (m_setsWindow)
-        m_timerPanel->setTargetText(m_setsWindow->drivenText());
+        showDriven();
+}
+
+void MainWindow::showDriven()
+{
+    const QString driven = m_setsWindow->drivenText();
+    m_timerPanel->setTargetText(driven);
+    m_remotePage->showDriven(driven);
 }
 
 SetsWindow *MainWindow::setsWindow()
@@ -344,8 +351,7 @@ SetsWindow *MainWindow::setsWindow()
         context.relayClient = [this] { return m_networkPanel->isClientMode(); };
         m_setsWindow = new SetsWindow(*m_link, context, this);
         m_setsButton->show();
-        connect(m_setsWindow, &SetsWindow::drivenChanged, this,
-                [this] { m_timerPanel->setTargetText(m_setsWindow->drivenText()); });
+        connect(m_setsWindow, &SetsWindow::drivenChanged, this, &MainWindow::showDriven);
         connect(m_timerPanel, &SchedulePanel::televisionFrameSent, m_setsWindow, &SetsWindow::checkAfter);
         // Below the last row of keys, where the picture has no key: a click there was never a key.
         m_setChooser = placed(new QComboBox(m_remotePage), "m_setChooser", QRect(8, 700, 135, 20));

@@ -120,6 +120,8 @@ private:
     void applyStayOnTop();
     void chooseColor(RoundedPanel *panel);
     void onSetIdChanged();
+    // Whom the remote drives, where the schedule and the keys show it (with a roster only).
+    void showDriven();
     // The sets on the line: made when Tv.ini has a roster or the user asks for it, never before.
     SetsWindow *setsWindow();
     void openSetsWindow();

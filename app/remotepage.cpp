@@ -272,9 +272,17 @@ void RemotePage::showTvPower(const QString &powerLine)
     updateStateLine();
 }
 
+void RemotePage::showDriven(const QString &driven)
+{
+    m_driven = driven;
+    updateStateLine();
+}
+
 void RemotePage::updateStateLine()
 {
     QStringList lines;
+    if (!m_driven.isEmpty())
+        lines << QStringLiteral("For: %1").arg(m_driven);
     if (!m_powerLine.isEmpty())
         lines << m_powerLine;
     if (const QString last = m_light->summary(); !last.isEmpty())

@@ -62,6 +62,8 @@ public:
     // What the set last said of its power ("Power: on", "No answer since 07:21:35"; empty: not
     // known), for the state line, which shows it above what became of the last key.
     void showTvPower(const QString &powerLine);
+    // Whom the keys reach ("All", "Left screen (1)"), first in the state line; empty without a roster.
+    void showDriven(const QString &driven);
 
     // Sends one key of the remote: in Client mode to the relay server, otherwise to the serial
     // link. A click, a keyboard key and a screen reader's press all come through here.
@@ -109,6 +111,7 @@ private:
     // The set's power and the last key's outcome in words, where the keys are.
     QLabel *m_stateLine = nullptr;
     QString m_powerLine;
+    QString m_driven;
     // The last frame a person asked for (the light shows its outcome alone), and its key's name.
     SerialLink::FrameId m_lightFrame = 0;
     QString m_lightKey;

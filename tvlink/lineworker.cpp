@@ -239,9 +239,11 @@ void LineWorker::keepQuiet(std::chrono::milliseconds gap)
     for (;;) {
         if (m_stop)
             return;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-        if (left <= std::chrono::milliseconds(0))
+        const auto now = Clock::now();
+        if (now >= end)
             return;
+        // Rounded up: whole milliseconds cut downwards would end the silence up to one early.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
         m_port->waitForInput(std::min(left, untilNextDeadline()));
         readAvailable();
     }
