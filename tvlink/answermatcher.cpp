@@ -57,7 +57,7 @@ bool AnswerMatcher::fits(const Expectation &e, const AnswerParser::Answer &answe
 
 AnswerMatcher::Result AnswerMatcher::outcome(const Expectation &e, FrameOutcome::Kind kind, const AnswerParser::Answer &answer)
 {
-    return {false, FrameOutcome{e.id, e.text, e.origin, kind, answer.data, answer.raw}, answer};
+    return {false, FrameOutcome{e.id, e.text, e.origin, kind, answer.data, answer.raw, e.garbled}, answer};
 }
 
 std::vector<AnswerMatcher::Result> AnswerMatcher::answerArrived(const AnswerParser::Answer &answer, Clock::time_point when)
@@ -111,9 +111,22 @@ std::optional<AnswerMatcher::Clock::time_point> AnswerMatcher::nextDeadline() co
     return next;
 }
 
+void AnswerMatcher::brokenAnswerHeard()
+{
+    for (Expectation &e : m_waiting) {
+        if (!e.settled)
+            e.garbled = true;
+    }
+}
+
 bool AnswerMatcher::isAwaited(char letter) const
 {
     return std::any_of(m_waiting.begin(), m_waiting.end(), [letter](const Expectation &e) { return e.letter == letter; });
+}
+
+bool AnswerMatcher::isEveryoneAwaited() const
+{
+    return std::any_of(m_waiting.begin(), m_waiting.end(), [](const Expectation &e) { return e.setId && *e.setId == 0; });
 }
 
 int AnswerMatcher::waiting() const

@@ -60,6 +60,9 @@ public:
                       FrameOutcome::Origin origin = FrameOutcome::Origin::Local);
     // An answer came at `when`; outcomes whose time ran out before come first.
     std::vector<Result> answerArrived(const AnswerParser::Answer &answer, Clock::time_point when);
+    // Pieces of broken answers came (AnswerParser::isBrokenAnswer): every frame still waiting will
+    // say so with its outcome.
+    void brokenAnswerHeard();
     // The frames whose time has run out by `now`.
     std::vector<Result> expire(Clock::time_point now);
     // When expire() next has something to say; none when nothing waits.
@@ -67,6 +70,9 @@ public:
 
     // A frame with this second command letter waits for its answer (or may still get a late one).
     bool isAwaited(char letter) const;
+    // A frame to Set ID 0 waits for its answers (or may still get late ones): every set's answer
+    // fits it, so a question to any set would have its answer taken.
+    bool isEveryoneAwaited() const;
     // Frames waiting for their answer, late ones not counted.
     int waiting() const;
 
@@ -85,6 +91,7 @@ private:
         Clock::time_point deadline;
         std::chrono::milliseconds timeout;
         bool settled = false; // its outcome is out; kept only so that late answers go nowhere
+        bool garbled = false; // pieces of broken answers came while it waited
     };
 
     bool fits(const Expectation &e, const AnswerParser::Answer &answer) const;

@@ -1,5 +1,7 @@
 #include "answerparser.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isHex(char c)
@@ -114,6 +116,13 @@ std::vector<AnswerParser::Piece> AnswerParser::feed(const QByteArray &bytes)
     if (m_pending.capacity() > 4 * kMaxAnswerLength)
         m_pending.squeeze();
     return pieces;
+}
+
+bool AnswerParser::isBrokenAnswer(const QByteArray &other)
+{
+    // Hexadecimal digits stop at F, so no ID or data byte holds these letters.
+    return other.contains('x')
+        && std::any_of(other.begin(), other.end(), [](char c) { return c == 'O' || c == 'K' || c == 'N' || c == 'G'; });
 }
 
 std::vector<AnswerParser::Piece> AnswerParser::flush()

@@ -42,6 +42,11 @@ public:
     // Takes the bytes of one read; returns what they completed, in order.
     std::vector<Piece> feed(const QByteArray &bytes);
 
+    // Other bytes that can only be pieces of answers: they hold the "x" that ends an answer and a
+    // letter of "OK" or "NG", which frames (written in lower case), their echoes and line ends
+    // never do. Answers of two sets at once, mixed on the line, come out so.
+    static bool isBrokenAnswer(const QByteArray &other);
+
     // Bytes held back as the possible start of an answer.
     qsizetype pending() const { return m_pending.size(); }
     // Gives up on what is held back (it never became an answer): it comes out as other bytes.

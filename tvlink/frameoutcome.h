@@ -25,6 +25,9 @@ struct FrameOutcome
     Kind kind = Kind::NotSent;
     QByteArray data; // the answer's hexadecimal digits, as sent
     QByteArray answer; // the answer as received ("a 01 OK01x")
+    // Bytes that can only be a broken answer came while it waited, or beside its answer: sets that
+    // answered at once, their answers mixed on the line (two sets that share a Set ID, say).
+    bool garbled = false;
 
     // The one way a frame that never went out whole is reported.
     static FrameOutcome notSent(quint64 id, const QByteArray &text, Origin origin)

@@ -105,7 +105,8 @@ std::optional<LineWorker::Frame> LineWorker::nextFrame()
     if (!m_frames.empty()) {
         frame = std::move(m_frames.front());
         m_frames.pop_front();
-    } else if (!m_questions.empty() && !m_matcher.isAwaited(AnswerMatcher::answerLetter(m_questions.front().text))) {
+    } else if (!m_questions.empty() && !m_matcher.isAwaited(AnswerMatcher::answerLetter(m_questions.front().text))
+        && !m_matcher.isEveryoneAwaited()) {
         frame = std::move(m_questions.front());
         m_questions.pop_front();
     }
@@ -255,14 +256,31 @@ void LineWorker::readAvailable()
         const QByteArray bytes = m_port->read(kReadChunk);
         if (bytes.isEmpty())
             break;
+        // Answers of two sets at once come mixed: at times one of them whole with the other's
+        // pieces around it, in the same read. Such pieces mark the frames that still wait and
+        // the answers of this read alike.
+        std::vector<AnswerMatcher::Result> results;
+        bool broken = false;
         for (const AnswerParser::Piece &piece : m_parser.feed(bytes)) {
             if (m_log)
                 m_log->write(TrafficLog::Direction::Received, piece.bytes);
-            // Other bytes (line ends around answers, an echo of the frame, noise) are for the log:
-            // no frame's outcome depends on them.
-            if (piece.kind == AnswerParser::Piece::Kind::Answer)
-                report(m_matcher.answerArrived(piece.answer, Clock::now()));
+            if (piece.kind == AnswerParser::Piece::Kind::Answer) {
+                std::vector<AnswerMatcher::Result> more = m_matcher.answerArrived(piece.answer, Clock::now());
+                results.insert(results.end(), more.begin(), more.end());
+            } else if (AnswerParser::isBrokenAnswer(piece.bytes)) {
+                // Other bytes (line ends around answers, an echo of the frame) are for the log
+                // alone; pieces of answers tell of sets that answered at once.
+                broken = true;
+                m_matcher.brokenAnswerHeard();
+            }
         }
+        if (broken) {
+            for (AnswerMatcher::Result &r : results) {
+                if (!r.unexpected && r.outcome.kind != FrameOutcome::Kind::NoAnswer)
+                    r.outcome.garbled = true;
+            }
+        }
+        report(results);
     }
     expire();
 }

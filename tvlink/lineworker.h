@@ -28,8 +28,9 @@ class TrafficLog;
 // dropped before the next), then keeps kFrameGap of silence on
 // the write side before the next. It reads the port whenever bytes arrive, during that silence and
 // while idle alike, and matches answers to frames as they come. Questions wait behind every other
-// frame, and one goes out only when no frame with its answer letter still waits for an answer, so
-// that a click is held up by one question at most and an answer is never taken for the wrong frame.
+// frame, and one goes out only when no frame with its answer letter, and no frame to every set (Set
+// ID 0), still waits for an answer, so that a click is held up by one question at most and an
+// answer is never taken for the wrong frame.
 //
 // Threads: the constructor, open() and start() run on the caller's thread before the worker's
 // thread exists; afterwards only queue(), drop(), waitUntilIdle() and the destructor are called

@@ -114,14 +114,14 @@ bool SetRotation::take(const FrameOutcome &outcome)
         return false;
     }
     m_outstanding.reset();
-    bool changed = false;
+    bool changed = noteGarbled(outcome);
     if (Member *m = memberFor(outcome.text)) {
         if (outcome.kind == FrameOutcome::Kind::Answered || outcome.kind == FrameOutcome::Kind::Refused) {
             m->lastAnswer = m_clock();
             m_lastAnswered = std::pair {AnswerMatcher::answerLetter(outcome.text), *idOfFrame(outcome.text)};
         }
         // Its round's next question, an older set's own, joins the queue through the Send.
-        changed = m->questions.take(outcome);
+        changed = m->questions.take(outcome) || changed;
     }
     sendNext();
     return changed;
@@ -132,9 +132,20 @@ bool SetRotation::observe(const FrameOutcome &outcome)
     Member *m = memberFor(outcome.text);
     if (!m)
         return false;
+    const bool shared = noteGarbled(outcome);
     if (outcome.kind == FrameOutcome::Kind::Answered || outcome.kind == FrameOutcome::Kind::Refused)
         m->lastAnswer = m_clock();
-    return m->questions.observe(outcome);
+    return m->questions.observe(outcome) || shared;
+}
+
+bool SetRotation::noteGarbled(const FrameOutcome &outcome)
+{
+    // Mixed answers to a frame for one set: more than one answered it. To every set (ID 0) they
+    // are what the line gives.
+    const std::optional<int> id = idOfFrame(outcome.text);
+    if (!outcome.garbled || !id || *id == 0 || !m_members.count(*id))
+        return false;
+    return m_shared.insert(*id).second;
 }
 
 bool SetRotation::unexpectedAnswer(const QByteArray &, char letter, int setId)

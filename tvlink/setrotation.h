@@ -23,7 +23,8 @@
 //
 // It also reads what the line says unasked: an answer with an ID that no roster set has comes from
 // a set found on the line; the same answer twice to one question (or a question answered and then
-// the same letter and ID again, unasked) means two sets may share that ID.
+// the same letter and ID again, unasked), or answers that came mixed, mean two sets may share that
+// ID.
 //
 // A plain class: questions go out through the function it is given, outcomes come back through
 // take(), unasked answers through unexpectedAnswer(); nothing runs by itself.
@@ -74,6 +75,7 @@ private:
     struct Member;
     void sendNext();
     Member *memberFor(const QByteArray &frameText);
+    bool noteGarbled(const FrameOutcome &outcome);
 
     Send m_send;
     Clock m_clock;

@@ -157,21 +157,34 @@ QString StateQuestions::refusalWords(const QByteArray &code)
 QString StateQuestions::outcomeWords(const FrameOutcome &outcome, const QString &setId)
 {
     using Kind = FrameOutcome::Kind;
+    bool idOk = false;
+    const int id = setId.trimmed().toInt(&idOk, 16);
+    if (outcome.garbled && outcome.kind == Kind::NoAnswer) {
+        if (idOk && id == 0)
+            return QStringLiteral("Several TVs answered at once (Set ID 0 reaches them all) and their answers came "
+                                  "mixed. Ask each TV by its own Set ID.");
+        return QStringLiteral("Answers came mixed: more than one TV may have Set ID %1. Give each TV its own Set ID "
+                              "in its menu.")
+            .arg(setId.trimmed());
+    }
+    // Set ID 0 reaches every set, and their answers coming together is no news.
+    const QString shared = outcome.garbled && !(idOk && id == 0)
+        ? QStringLiteral(" Another answer came mixed with it: more than one TV may have this Set ID.")
+        : QString();
     switch (outcome.kind) {
     case Kind::Answered:
         if (outcome.data == "01")
-            return QStringLiteral("The TV answers: it is on.");
+            return QStringLiteral("The TV answers: it is on.") + shared;
         if (outcome.data == "00")
-            return QStringLiteral("The TV answers: it is in standby.");
-        return QStringLiteral("The TV answers \"%1\".").arg(QString::fromLatin1(outcome.answer));
+            return QStringLiteral("The TV answers: it is in standby.") + shared;
+        return QStringLiteral("The TV answers \"%1\".").arg(QString::fromLatin1(outcome.answer)) + shared;
     case Kind::Refused:
         // A set with another Set ID, a wrong cable or RS-232C control off says nothing at all.
         return QStringLiteral("The TV refused the question (NG %1): %2. A refusal means that the cable, the "
                               "RS-232C setting and the Set ID are right.")
             .arg(QString::fromLatin1(outcome.data), refusalWords(outcome.data));
     case Kind::NoAnswer: {
-        bool ok = false;
-        if (setId.trimmed().toInt(&ok, 16) == 1 && ok)
+        if (idOk && id == 1)
             return QStringLiteral("No answer from the TV. Check that the cable is a null-modem cable, that RS-232C "
                                   "control is on in the TV's menu, and that the Set ID is the TV's.");
         return QStringLiteral("No answer from the TV. Check that the Set ID is the TV's, that the cable is a "

@@ -73,6 +73,13 @@ private slots:
         add("no answer, Set ID 1", StateQuestions::outcomeWords(outcome(K::NoAnswer), QStringLiteral("1")));
         add("no answer, Set ID 12", StateQuestions::outcomeWords(outcome(K::NoAnswer), QStringLiteral("12")));
         add("not sent", StateQuestions::outcomeWords(outcome(K::NotSent), QStringLiteral("1")));
+        FrameOutcome mixed = outcome(K::NoAnswer);
+        mixed.garbled = true;
+        add("answers mixed, Set ID 12", StateQuestions::outcomeWords(mixed, QStringLiteral("12")));
+        add("answers mixed, Set ID 0", StateQuestions::outcomeWords(mixed, QStringLiteral("00")));
+        mixed = outcome(K::Answered, "00");
+        mixed.garbled = true;
+        add("standby, another answer mixed", StateQuestions::outcomeWords(mixed, QStringLiteral("1")));
         add("client mode", QStringLiteral("In Client mode the keys go to the server: check the TV on the PC that has "
                                           "the cable."));
         add("port cannot open", QStringLiteral("The port cannot be opened: /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_"

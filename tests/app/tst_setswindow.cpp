@@ -151,14 +151,22 @@ private slots:
         QCOMPARE(table->item(3, 7)->text(), QStringLiteral("found on the line"));
     }
 
-    // Two sets with one ID: the second answer to one question shows the row's warning.
+    // Two sets with one ID: a second answer to one question, or both answers mixed on the line,
+    // shows the row's warning.
+    void twoSetsMayShareAnId_data()
+    {
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("answered twice") << false;
+        QTest::newRow("answers mixed") << true;
+    }
     void twoSetsMayShareAnId()
     {
+        QFETCH(bool, atOnce);
         WindowFixture f;
         f.writeIni(iniWith(f.pty, "Sets=4\r\n"));
         SimulatedLine line(f.pty);
-        line.addSet(4);
-        line.addSet(4).answerDelay = 300ms;
+        const auto firstDelay = line.addSet(4).answerDelay;
+        line.addSet(4).answerDelay = atOnce ? firstDelay : firstDelay + 200ms;
         MainWindow &w = f.create();
         SetsWindow *sets = setsWindowOf(w);
         sets->checkAll();

@@ -93,6 +93,33 @@ private slots:
         QCOMPARE(a.raw, QByteArray("a 0a NG03x"));
     }
 
+    // Answers of two sets at once, mixed, are told from what else comes around answers.
+    void brokenAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("other");
+        QTest::addColumn<bool>("broken");
+        QTest::newRow("two answers byte by byte") << QByteArray("aa  0011  OOKK0011xx") << true;
+        QTest::newRow("taken and refused mixed") << QByteArray("aa  0011  ONKG0011xx") << true;
+        QTest::newRow("the rest of an answer") << QByteArray("K01x") << true;
+        QTest::newRow("the start of an answer alone") << QByteArray("a 01 O") << false;
+        QTest::newRow("line ends") << QByteArray("\r\n") << false;
+        QTest::newRow("echo of a frame with x") << QByteArray("xb 01 ff\r") << false;
+        QTest::newRow("banner") << QByteArray("LG TV ready\r\n") << false;
+    }
+    void brokenAnswers()
+    {
+        QFETCH(QByteArray, other);
+        QFETCH(bool, broken);
+        QCOMPARE(AnswerParser::isBrokenAnswer(other), broken);
+        // Whatever the parser makes of them, they never become an answer.
+        AnswerParser parser;
+        std::vector<AnswerParser::Piece> pieces = parser.feed(other);
+        for (AnswerParser::Piece &p : parser.flush())
+            pieces.push_back(std::move(p));
+        for (const AnswerParser::Piece &p : pieces)
+            QCOMPARE(p.kind, AnswerParser::Piece::Kind::Other);
+    }
+
     // A set that never ends its line, or babbles, leaves at most one answer's length held back,
     // and every byte comes out once.
     void endlessInputStaysBounded_data()

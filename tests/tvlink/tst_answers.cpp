@@ -144,6 +144,23 @@ private slots:
         QVERIFY(l.set.answersSent() >= 2);
     }
 
+    // While a frame to every set (Set ID 0) waits for its answers, no question goes out, whatever
+    // its letter: every set's answer fits the frame to all, so the question's would be taken.
+    void noQuestionBesideAFrameToEverySet()
+    {
+        LinkToSet l(SimulatedSet::Mode::Silent);
+        QList<quint64> events; // frames written, and the frame to all's outcome as 0
+        const auto toAll = l.link->send(QByteArray("ka 00 01"));
+        QObject::connect(l.link.get(), &SerialLink::frameWritten, l.link.get(), [&](quint64 id) { events << id; });
+        QObject::connect(l.link.get(), &SerialLink::outcome, l.link.get(), [&](const SerialLink::Outcome &o) {
+            if (o.id == toAll)
+                events << 0;
+        });
+        const auto question = l.link->send(QByteArray("kf 01 ff"), SerialLink::Origin::Question);
+        QVERIFY(QTest::qWaitFor([&] { return l.outcomes.count(question) > 0; }, 8000));
+        QCOMPARE(events, (QList<quint64>{toAll, 0, question}));
+    }
+
     void questionsCanBeDropped()
     {
         LinkToSet l(SimulatedSet::Mode::Silent);

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(FrameOutcome::Kind)
+
 namespace {
 
 FrameOutcome outcome(
@@ -128,6 +130,40 @@ private slots:
         rotation.setIds({1, 2, 5});
         QVERIFY(rotation.foundOnLine().isEmpty());
         QVERIFY(rotation.stateOf(5));
+    }
+
+    // Answers that came mixed: to a question or another's frame for one set, two sets may share its
+    // ID; to a frame for every set, they are what the line gives.
+    void mixedAnswersMarkASharedId_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("question");
+        QTest::addColumn<FrameOutcome::Kind>("kind");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("question, no answer") << QByteArray("ka 01 ff") << true << FrameOutcome::Kind::NoAnswer << true;
+        QTest::newRow("question, answered") << QByteArray("ka 01 ff") << true << FrameOutcome::Kind::Answered << true;
+        QTest::newRow("a click") << QByteArray("ka 01 01") << false << FrameOutcome::Kind::Answered << true;
+        QTest::newRow("to every set") << QByteArray("ka 00 01") << false << FrameOutcome::Kind::NoAnswer << false;
+    }
+    void mixedAnswersMarkASharedId()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, question);
+        QFETCH(FrameOutcome::Kind, kind);
+        QFETCH(bool, shared);
+        SetRotation rotation([](const QByteArray &) {}, [this] { return m_now; });
+        rotation.setIds({1, 2});
+        FrameOutcome mixed = outcome(text, kind);
+        mixed.garbled = true;
+        if (question) {
+            rotation.askAll();
+            QCOMPARE(rotation.take(mixed), shared);
+        } else {
+            mixed.origin = FrameOutcome::Origin::Local;
+            QCOMPARE(rotation.observe(mixed), shared);
+        }
+        QCOMPARE(rotation.mayShareId(1), shared);
+        QVERIFY(!rotation.mayShareId(2));
     }
 
     void rosterChangesDropQuestionsOfSetsThatLeft()
