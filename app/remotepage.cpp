@@ -34,18 +34,27 @@ public:
     }
 };
 
-// A relayed frame by its key's name when it is one of the remote's keys ("mc 1 02": "Volume up,
-// relayed"), else by its text.
-QString relayedKeyName(const QByteArray &text)
+// The remote's key that a frame's text presses ("mc 1 02": "Volume up"); empty when it is none.
+QString keyLabelOf(const QByteArray &text)
 {
     const QList<QByteArray> fields = text.split(' ');
     if (fields.size() == 3 && fields[0] == "mc") {
         const QByteArray code = ' ' + fields[2].toUpper();
         for (const KeyTable::Key &key : KeyTable::kKeys) {
             if (code == QByteArray(key.code.data(), qsizetype(key.code.size())))
-                return QStringLiteral("%1, relayed").arg(QString::fromUtf8(key.label.data(), qsizetype(key.label.size())));
+                return QString::fromUtf8(key.label.data(), qsizetype(key.label.size()));
         }
     }
+    return {};
+}
+
+// A relayed frame by its key's name when it is one of the remote's keys ("mc 1 02": "Volume up,
+// relayed"), else by its text.
+QString relayedKeyName(const QByteArray &text)
+{
+    const QString label = keyLabelOf(text);
+    if (!label.isEmpty())
+        return QStringLiteral("%1, relayed").arg(label);
     return QStringLiteral("\"%1\", relayed").arg(QString::fromLatin1(text));
 }
 
@@ -156,7 +165,7 @@ void RemotePage::onKeyClicked()
     if (hit)
         pressKey(*hit);
     else if (m_network.isClientMode())
-        m_network.sendKeyToServer(std::nullopt); // the server gets the previous key again
+        sendToServer(std::nullopt, {}); // the server gets the previous key again
 }
 
 void RemotePage::pressKey(const KeyTable::Key &key)
@@ -165,7 +174,7 @@ void RemotePage::pressKey(const KeyTable::Key &key)
         return;
     const QByteArray command = Commands::remoteKey(m_setId(), QByteArray(key.code.data(), qsizetype(key.code.size())));
     if (m_network.isClientMode()) {
-        m_network.sendKeyToServer(command);
+        sendToServer(command, QString::fromUtf8(key.label.data(), qsizetype(key.label.size())));
         return;
     }
     sendAsked(command, SerialLink::Origin::Local, QString::fromUtf8(key.label.data(), qsizetype(key.label.size())));
@@ -174,18 +183,46 @@ void RemotePage::pressKey(const KeyTable::Key &key)
 SerialLink::FrameId RemotePage::sendAsked(const QByteArray &text, SerialLink::Origin origin, const QString &keyName,
                                           SerialLink::OutcomeHandler also)
 {
-    const auto handler = [this, also = std::move(also)](const FrameOutcome &outcome) {
+    const quint64 ask = ++m_lightAsk;
+    const auto handler = [this, ask, also = std::move(also)](const FrameOutcome &outcome) {
         // Only the last frame asked for: an earlier one's answer would tell of a key no longer
         // pressed.
-        if (outcome.id == m_lightFrame)
+        if (ask == m_lightAsk)
             showOnLight(outcome);
         if (also)
             also(outcome);
     };
-    m_lightFrame = m_link.send(text, this, handler, origin);
+    const SerialLink::FrameId id = m_link.send(text, this, handler, origin);
     m_lightKey = keyName.isEmpty() ? relayedKeyName(text) : keyName;
     m_light->setState(SignalLight::State::Waiting, m_lightKey);
-    return m_lightFrame;
+    return id;
+}
+
+void RemotePage::sendToServer(const std::optional<QByteArray> &command, const QString &keyName)
+{
+    const QByteArray text = command ? *command : m_network.pendingCommand();
+    // A connection that carries nothing (a click beside the keys before any key) sends no key.
+    if (text.isEmpty()) {
+        m_network.sendKeyToServer(command);
+        return;
+    }
+    const quint64 ask = ++m_lightAsk;
+    m_network.sendKeyToServer(command, this, [this, ask](const NetworkPanel::ServerReply &reply) {
+        if (ask != m_lightAsk)
+            return;
+        // The server took it and told nothing back: an older server, which never reports.
+        if (reply.outcome)
+            showOnLight(*reply.outcome);
+        else
+            m_light->setState(SignalLight::State::NotConfirmed, m_lightKey);
+    });
+    if (!keyName.isEmpty())
+        m_lightKey = keyName;
+    else if (const QString label = keyLabelOf(text); !label.isEmpty())
+        m_lightKey = label;
+    else
+        m_lightKey = QStringLiteral("\"%1\"").arg(QString::fromLatin1(text));
+    m_light->setState(SignalLight::State::Waiting, m_lightKey);
 }
 
 bool RemotePage::eventFilter(QObject *watched, QEvent *event)
