@@ -136,7 +136,12 @@ void RelayServer::reply(quint64 frame, const QByteArray &line)
         if (reply->given)
             return;
         reply->given = true;
-        reply->line = line;
+        // Lines held for a peer whose bytes are still being read stay within the bound as well.
+        qint64 held = socket->bytesToWrite();
+        for (const Peer::Reply &r : peer.replies)
+            held += r.line.size();
+        if (held + line.size() <= kMaxUnsentReplyBytes)
+            reply->line = line;
         // Pulled out of the loop over m_peers: sending may not change it, but the sweep it asks for
         // looks at every connection.
         QTcpSocket *const connection = socket;
@@ -149,24 +154,32 @@ void RelayServer::reply(quint64 frame, const QByteArray &line)
 
 void RelayServer::sendReplies(QTcpSocket *socket, Peer &peer)
 {
-    bool sent = false;
+    // Nothing is written while the peer's bytes wait unread: a peer that sent and closed may be
+    // behind them, and a line that reaches a closed peer comes back as a reset, which would take
+    // its unread bytes (its frames) with it. The lines wait until what it sent has been read.
+    const bool open = !peer.closed && socket->state() == QAbstractSocket::ConnectedState;
+    const bool allRead = !hasBytesWaiting(socket) && AcceptedSocket::unreadBytes(socket->socketDescriptor()) == 0;
+    bool gone = false;
     while (!peer.replies.empty()) {
         Peer::Reply &front = peer.replies.front();
         if (!front.given && !front.due.hasExpired())
             break;
-        // A peer that has closed reads nothing more, and one that does not read gets no more than
-        // its bound: the line is dropped, as a late one is.
-        if (front.given && !peer.closed && socket->state() == QAbstractSocket::ConnectedState
-            && socket->bytesToWrite() + front.line.size() <= kMaxUnsentReplyBytes) {
-            // Qt writes it from the event loop: nothing here runs a socket's handlers.
-            socket->write(front.line);
-            peer.replied = true;
+        if (front.given && open) {
+            if (!allRead)
+                break;
+            // One that does not read gets no more than its bound: past it the line is dropped, as a
+            // late one is.
+            if (socket->bytesToWrite() + front.line.size() <= kMaxUnsentReplyBytes) {
+                // Qt writes it from the event loop: nothing here runs a socket's handlers.
+                socket->write(front.line);
+                peer.replied = true;
+            }
         }
         peer.replies.pop_front();
-        sent = true;
+        gone = true;
     }
     // The idle time counts from the last reply, once none is due any more.
-    if (sent && peer.replies.empty())
+    if (gone && peer.replies.empty())
         peer.quietUntil = QDeadlineTimer(m_limits.idleTime);
 }
 
@@ -380,9 +393,11 @@ void RelayServer::scheduleSweep()
             next = left;
     };
     for (const auto &[socket, peer] : m_peers) {
-        if (!peer.replies.empty())
-            consider(peer.replies.front().due);
-        else if (!peer.frameOnLine.hasExpired())
+        if (!peer.replies.empty()) {
+            // A reply given and held back goes once the peer's bytes are read, not at a time.
+            if (!peer.replies.front().given)
+                consider(peer.replies.front().due);
+        } else if (!peer.frameOnLine.hasExpired())
             consider(peer.frameOnLine);
         else if (!peer.closed && !hasBytesWaiting(socket))
             consider(peer.quietUntil);
@@ -507,6 +522,9 @@ void RelayServer::drain()
             markReady(socket);
         } else if (m_peers.at(socket).closed) {
             discard(socket);
+        } else {
+            // All read, for now: replies held back behind these bytes may go.
+            sendReplies(socket, m_peers.at(socket));
         }
     }
     updateAccepting();

@@ -56,9 +56,12 @@ class QTimer;
 // reply at most as long as the link's queue was when it joined it and the answer time-out after
 // that (Limits::answerTimeout); past that it gets none, and the frames behind it theirs. While a
 // frame waits for its reply its connection is neither idle nor makes way, and the idle time counts
-// from its last reply. A peer that has gone before its reply takes nothing and costs nothing: the
-// reply is dropped, and a reset that the late line provokes is no news. Replies that a peer does not
-// read pile up to kMaxUnsentReplyBytes at most; past that they are dropped.
+// from its last reply. No line is written while bytes of the peer wait unread: a peer that sent and
+// closed may be behind them, and a line reaching a closed peer comes back as a reset, which would
+// take those bytes (its frames) with it. A peer that has gone before its reply takes nothing and
+// costs nothing: the reply is dropped, and a reset that a late line provokes is no news. Replies that
+// a peer does not read, or that wait for its bytes to be read, pile up to kMaxUnsentReplyBytes at
+// most; past that they are dropped.
 //
 // Only allowed peers are served (PeerAllowList over Access::allow): others are closed unread as
 // soon as they are taken, and each refused address is told once through notice(), never a box.
