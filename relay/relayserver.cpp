@@ -17,6 +17,9 @@
 namespace {
 
 constexpr std::chrono::seconds kOwnNetworksLifetime{5};
+// Replies kept for one connection: far more than the frames of a second of line time and an answer
+// time-out, which is all a client that reads its replies ever has waiting.
+constexpr size_t kMaxHeldReplies = 64;
 
 // A frame's line time, rounded up to whole milliseconds, as a deadline from now.
 QDeadlineTimer after(std::chrono::microseconds lineTime, std::chrono::milliseconds extra = {})
@@ -142,10 +145,7 @@ void RelayServer::reply(quint64 frame, const QByteArray &line)
             held += r.line.size();
         if (held + line.size() <= kMaxUnsentReplyBytes)
             reply->line = line;
-        // Pulled out of the loop over m_peers: sending may not change it, but the sweep it asks for
-        // looks at every connection.
-        QTcpSocket *const connection = socket;
-        sendReplies(connection, peer);
+        sendReplies(socket, peer);
         updateAccepting();
         scheduleSweep();
         return;
@@ -178,6 +178,10 @@ void RelayServer::sendReplies(QTcpSocket *socket, Peer &peer)
         peer.replies.pop_front();
         gone = true;
     }
+    // A peer that sends without a pause never has its bytes read to the end: its oldest replies
+    // held back make way, so that what is kept for it stays small however long it goes on.
+    while (peer.replies.size() > kMaxHeldReplies && peer.replies.front().given)
+        peer.replies.pop_front();
     // The idle time counts from the last reply, once none is due any more.
     if (gone && peer.replies.empty())
         peer.quietUntil = QDeadlineTimer(m_limits.idleTime);
