@@ -23,8 +23,9 @@ class RelayServerApi;
 // panel "Server", "Client" and the server's address.
 //
 // Server mode: every read on a connection of the relay server becomes one frame on this PC's
-// serial link. Client mode: a click on the remote picture opens one connection to the server named
-// in the address field, which carries the key's command text. Neither mode is saved.
+// serial link, and its outcome goes back on that connection (RelayReply). Client mode: a click on
+// the remote picture opens one connection to the server named in the address field, which carries
+// the key's command text and brings back what became of it. Neither mode is saved.
 //
 // The sockets come from the relay module, loaded the first time the user chooses Server or clicks a
 // key in Client mode: a program that never relays does not carry the network library.

@@ -39,9 +39,10 @@ void RelayClient::open(const QByteArray &text, Finished finished)
     attempt.timer = new QTimer(socket);
     attempt.timer->setSingleShot(true);
     connect(attempt.timer, &QTimer::timeout, this, [this, socket] { onTimeout(socket); });
-    connect(socket, &QTcpSocket::stateChanged, attempt.timer, [this, socket](QAbstractSocket::SocketState state) {
-        if (state == QAbstractSocket::ConnectingState)
-            m_attempts.at(socket).timer->start(m_connectTimeout);
+    connect(socket, &QTcpSocket::stateChanged, this, [this, socket](QAbstractSocket::SocketState state) {
+        const auto it = m_attempts.find(socket);
+        if (state == QAbstractSocket::ConnectingState && it != m_attempts.end())
+            it->second.timer->start(m_connectTimeout);
     });
     connect(socket, &QTcpSocket::connected, this, [this, socket] { onConnected(socket); });
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });

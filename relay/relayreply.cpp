@@ -25,8 +25,8 @@ std::optional<AnswerParser::Answer> answerIn(const QByteArray &escaped, bool ok)
     std::vector<AnswerParser::Piece> pieces = parser.feed(*bytes);
     for (AnswerParser::Piece &piece : parser.flush())
         pieces.push_back(std::move(piece));
-    if (pieces.size() != 1 || pieces.front().kind != AnswerParser::Piece::Kind::Answer
-        || pieces.front().answer.ok != ok || pieces.front().answer.raw != *bytes) {
+    if (pieces.size() != 1 || pieces.front().kind != AnswerParser::Piece::Kind::Answer || pieces.front().answer.ok != ok
+        || pieces.front().answer.raw != *bytes) {
         return std::nullopt;
     }
     return pieces.front().answer;

@@ -34,7 +34,8 @@ void TestRelayReply::lineForEachOutcome_data()
     using Kind = FrameOutcome::Kind;
     QTest::addColumn<FrameOutcome>("outcome");
     QTest::addColumn<QByteArray>("line");
-    QTest::newRow("answered") << outcome(Kind::Answered, "02", "c 01 OK02x") << QByteArray("LGR1 answered c 01 OK02x\r\n");
+    QTest::newRow("answered") << outcome(Kind::Answered, "02", "c 01 OK02x")
+                              << QByteArray("LGR1 answered c 01 OK02x\r\n");
     QTest::newRow("answered with a value")
         << outcome(Kind::Answered, "0c", "f 01 OK0cx") << QByteArray("LGR1 answered f 01 OK0cx\r\n");
     QTest::newRow("answered, several data bytes")
@@ -48,9 +49,8 @@ void TestRelayReply::lineForEachOutcome_data()
     withText.text = "mc 1 02";
     QTest::newRow("frame text left out") << withText << QByteArray("LGR1 answered c 01 OK02x\r\n");
     // Bytes that could end or break a line are escaped as the traffic log escapes them.
-    QTest::newRow("odd bytes escaped")
-        << outcome(Kind::Answered, "02", QByteArray("c 01 OK02x\r\n\\\x01\xff", 15))
-        << QByteArray("LGR1 answered c 01 OK02x\\r\\n\\\\\\x01\\xFF\r\n");
+    QTest::newRow("odd bytes escaped") << outcome(Kind::Answered, "02", QByteArray("c 01 OK02x\r\n\\\x01\xff", 15))
+                                       << QByteArray("LGR1 answered c 01 OK02x\\r\\n\\\\\\x01\\xFF\r\n");
     QTest::newRow("an answer past the bound says no more than no answer")
         << outcome(Kind::Answered, "02", QByteArray(200, '\x01')) << QByteArray("LGR1 no-answer\r\n");
 }
@@ -75,10 +75,10 @@ void TestRelayReply::readingLines_data()
     QTest::addColumn<FrameOutcome>("outcome"); // for Reading::Read
 
     // Round trip: what the server writes, the client reads back as the same outcome.
-    for (const FrameOutcome &o : {outcome(Kind::Answered, "02", "c 01 OK02x"), outcome(Kind::Answered, "01", "a 01 OK01x"),
-                                  outcome(Kind::Answered, "000c10", "a 0A OK000c10x"),
-                                  outcome(Kind::Refused, "01", "c 01 NG01x"), outcome(Kind::Refused, "00", "b 07 NG00x"),
-                                  outcome(Kind::NoAnswer), outcome(Kind::NotSent)}) {
+    for (const FrameOutcome &o :
+        {outcome(Kind::Answered, "02", "c 01 OK02x"), outcome(Kind::Answered, "01", "a 01 OK01x"),
+            outcome(Kind::Answered, "000c10", "a 0A OK000c10x"), outcome(Kind::Refused, "01", "c 01 NG01x"),
+            outcome(Kind::Refused, "00", "b 07 NG00x"), outcome(Kind::NoAnswer), outcome(Kind::NotSent)}) {
         QByteArray line = RelayReply::line(o);
         line.chop(2);
         QTest::newRow(("round trip: " + line).constData()) << line << Reading::Read << o;
@@ -98,7 +98,8 @@ void TestRelayReply::readingLines_data()
     QTest::newRow("version with a letter") << QByteArray("LGR1a no-answer") << Reading::Malformed << none;
     QTest::newRow("two spaces") << QByteArray("LGR1  no-answer") << Reading::Malformed << none;
     QTest::newRow("unknown word") << QByteArray("LGR1 maybe") << Reading::Malformed << none;
-    QTest::newRow("no answer with bytes after") << QByteArray("LGR1 no-answer c 01 OK02x") << Reading::Malformed << none;
+    QTest::newRow("no answer with bytes after")
+        << QByteArray("LGR1 no-answer c 01 OK02x") << Reading::Malformed << none;
     QTest::newRow("not sent with a space after") << QByteArray("LGR1 not-sent ") << Reading::Malformed << none;
     QTest::newRow("answered without the answer") << QByteArray("LGR1 answered") << Reading::Malformed << none;
     QTest::newRow("answered, empty answer") << QByteArray("LGR1 answered ") << Reading::Malformed << none;
