@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -612,7 +613,12 @@ void TestRelay::checkAndStateOnAClientGoThroughTheServer()
     QCOMPARE(labelText(rig.client, "m_powerLabel"), QStringLiteral("Power: on"));
     QCOMPARE(labelText(rig.client, "m_volumeLabel"), QStringLiteral("Volume: 23"));
     QCOMPARE(labelText(rig.client, "m_muteLabel"), QStringLiteral("Mute: off"));
-    QCOMPARE(rig.set.frames().mid(0, 5), (QByteArrayList{"ka 1 ff", "ka 1 ff", "kf 1 ff", "ke 1 ff", "xb 1 ff"}));
+    // Check's question, then a round's four, each on a connection of its own: they may reach the
+    // server in any order.
+    QByteArrayList round = rig.set.frames().mid(1, 4);
+    std::sort(round.begin(), round.end());
+    QCOMPARE(rig.set.frames().first(), QByteArray("ka 1 ff"));
+    QCOMPARE(round, (QByteArrayList{"ka 1 ff", "ke 1 ff", "kf 1 ff", "xb 1 ff"}));
     statePanel(rig.client)->showStateCheck()->setChecked(false);
     QCOMPARE(light(rig.client)->state(), SignalLight::State::Idle);
     QCOMPARE(light(rig.server)->state(), SignalLight::State::Idle);
