@@ -20,8 +20,6 @@ constexpr std::chrono::seconds kOwnNetworksLifetime{5};
 // Replies kept for one connection: far more than the frames of a second of line time and an answer
 // time-out, which is all a client that reads its replies ever has waiting.
 constexpr size_t kMaxHeldReplies = 64;
-// How soon an idle connection whose reply is still being written is looked at again.
-constexpr std::chrono::milliseconds kWriteRecheck{100};
 
 // A frame's line time, rounded up to whole milliseconds, as a deadline from now.
 QDeadlineTimer after(std::chrono::microseconds lineTime, std::chrono::milliseconds extra = {})
@@ -369,10 +367,8 @@ void RelayServer::sweep()
     for (auto &[socket, peer] : m_peers) {
         // Replies whose wait is over are given up, and those behind them go out.
         sendReplies(socket, peer);
-        // A reply still on its way out is not cut short: closing a connection drops what Qt has not
-        // yet handed to the system.
         if (!peer.closed && peer.quietUntil.hasExpired() && peer.frameOnLine.hasExpired() && peer.replies.empty()
-            && socket->bytesToWrite() == 0 && !hasBytesWaiting(socket)) {
+            && !hasBytesWaiting(socket)) {
             idle.append(socket);
         }
     }
@@ -405,15 +401,10 @@ void RelayServer::scheduleSweep()
             // A reply given and held back goes once the peer's bytes are read, not at a time.
             if (!peer.replies.front().given)
                 consider(peer.replies.front().due);
-        } else if (!peer.frameOnLine.hasExpired()) {
+        } else if (!peer.frameOnLine.hasExpired())
             consider(peer.frameOnLine);
-        } else if (!peer.closed && !hasBytesWaiting(socket)) {
-            // Idle, but its reply still on its way out: looked at again a moment later.
-            if (peer.quietUntil.hasExpired() && socket->bytesToWrite() > 0)
-                consider(QDeadlineTimer(kWriteRecheck));
-            else
-                consider(peer.quietUntil);
-        }
+        else if (!peer.closed && !hasBytesWaiting(socket))
+            consider(peer.quietUntil);
         // The end of its grace may let a silent newcomer make way.
         if (!peer.hadTurn && !peer.firstBytesGrace.hasExpired())
             consider(peer.firstBytesGrace);
