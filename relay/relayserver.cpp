@@ -374,6 +374,9 @@ void RelayServer::sweep()
     }
     for (QTcpSocket *socket : std::as_const(idle)) {
         socket->disconnect(this);
+        // A reply still in the socket's own buffer (its write waits for the event loop) would go
+        // with the abort; handed to the system now, it leaves before the close.
+        socket->flush();
         socket->abort();
         forget(socket);
     }
