@@ -11,6 +11,7 @@
 //   <build>/bench/bench_answer [rounds=200]
 #include "windowfixture.h"
 #include "../stats.h"
+#include "../volumeupclick.h"
 
 #include "widgets/picturecontrol.h"
 #include "widgets/signallight.h"
@@ -31,20 +32,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QPoint kVolumeUp(28, 317);
-
-void send(QWidget *w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held)
-{
-    QMouseEvent e(type, QPointF(kVolumeUp), w->mapToGlobal(QPointF(kVolumeUp)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void click(MainWindow &w)
-{
-    send(remotePicture(w), QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
-    send(remotePicture(w), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-    send(remotePicture(w), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
-}
 
 void settle(MainWindow &w)
 {
@@ -78,7 +65,7 @@ int main(int argc, char *argv[])
 
     std::vector<double> toLight;
     for (int i = 0; i < rounds; ++i) {
-        click(w);
+        clickVolumeUp(w);
         if (fixture.pty.readBytes(8, 3s) != "mc 1 02\r") {
             std::fprintf(stderr, "round %d: the frame did not come\n", i);
             return 1;
@@ -114,7 +101,7 @@ int main(int argc, char *argv[])
                 answeredAt = Clock::now().time_since_epoch().count();
                 heard = true;
             });
-            click(w);
+            clickVolumeUp(w);
             const auto start = Clock::now();
             while ((!heard || lit == Clock::time_point{}) && Clock::now() - start < 3s)
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -142,7 +129,7 @@ int main(int argc, char *argv[])
             w.link().send(QByteArray("ka 1 ff"), SerialLink::Origin::Question);
         std::this_thread::sleep_for(std::chrono::milliseconds(i % 11)); // anywhere in the question's time
         const auto released = Clock::now();
-        click(w);
+        clickVolumeUp(w);
         const QByteArray expected = question ? QByteArray("mc 1 02\rka 1 ff\r") : QByteArray("mc 1 02\r");
         QByteArray line;
         const auto deadline = Clock::now() + 3s;

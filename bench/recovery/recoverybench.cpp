@@ -12,6 +12,7 @@
 #include "loopback.h"
 #include "ptypair.h"
 #include "windowfixture.h"
+#include "../memory.h"
 #include "../stats.h"
 
 #include "relay/relayapi.h"
@@ -36,17 +37,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 namespace {
-
-long rssKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
 
 double ms(Clock::duration d)
 {
@@ -131,10 +121,16 @@ int peerResets(int resets)
         std::vector<int> fds;
         for (int i = 0; i < kAtOnce && done + int(fds.size()) < resets; ++i)
             fds.push_back(Loopback::connectTo(port));
-        QTest::qWaitFor([&] { return relayServer(w)->connectionCount() >= int(fds.size()); }, 5000);
+        if (!QTest::qWaitFor([&] { return relayServer(w)->connectionCount() >= int(fds.size()); }, 5000)) {
+            std::fprintf(stderr, "the server did not take %zu connections within 5 s\n", fds.size());
+            return 1;
+        }
         for (int fd : fds)
             Loopback::resetClose(fd);
-        QTest::qWaitFor([&] { return relayServer(w)->connectionCount() == 0; }, 5000);
+        if (!QTest::qWaitFor([&] { return relayServer(w)->connectionCount() == 0; }, 5000)) {
+            std::fprintf(stderr, "the server still held connections 5 s after their resets\n");
+            return 1;
+        }
         done += int(fds.size());
         if (warm == 0 && done >= kWarmUp) {
             QTest::qWait(200);

@@ -23,6 +23,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen <build>/bench/bench_relay [runs=100] [burst clients=500] [sections=1234567]
 #include "windowfixture.h"
+#include "../memory.h"
 #include "../stats.h"
 #include "loopback.h"
 #include "platform/writeall.h"
@@ -69,17 +70,6 @@ namespace {
 double ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-long rssKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
 }
 
 int connectBlocking(quint16 port)

@@ -10,6 +10,7 @@
 //
 //   <build>/bench/bench_sets [clicks=200]
 #include "../stats.h"
+#include "../volumeupclick.h"
 #include "windowfixture.h"
 
 #include "app/setswindow.h"
@@ -36,20 +37,6 @@ namespace {
 
 constexpr int kSets = 10;
 constexpr auto kAnswerDelay = 150ms;
-const QPoint kVolumeUp(28, 317);
-
-void send(QWidget *w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held)
-{
-    QMouseEvent e(type, QPointF(kVolumeUp), w->mapToGlobal(QPointF(kVolumeUp)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void click(MainWindow &w)
-{
-    send(remotePicture(w), QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
-    send(remotePicture(w), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-    send(remotePicture(w), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
-}
 
 // Resident memory in KiB (Linux).
 long residentKiB()
@@ -183,7 +170,7 @@ int main(int argc, char *argv[])
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         const size_t seen = line.frames().size();
         const auto released = Clock::now();
-        click(w);
+        clickVolumeUp(w);
         std::optional<Clock::time_point> first;
         const auto deadline = Clock::now() + 3s;
         while (!first && Clock::now() < deadline) {

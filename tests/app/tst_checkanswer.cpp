@@ -1,6 +1,7 @@
 // Check's answer beside Check, whole: every sentence it can say, on its own and with the other
 // notices of the program beside it, lies in the notice area right below Check, inside the window's
 // fixed width, and no word of it is cut off. At 100 % by default, "-scale 2" for 200 %.
+#include "scaledtest.h"
 #include "windowfixture.h"
 
 #include "app/networkpanel.h"
@@ -163,21 +164,8 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    // The whole test at one scale, as a screen scaled by the system: "-scale 2" for 200 %.
-    QList<char *> args(argv, argv + argc);
-    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
-        if (std::strcmp(args[i], "-scale") == 0) {
-            g_scale = std::atof(args[i + 1]);
-            args.remove(i, 2);
-            break;
-        }
-    }
-    qputenv("QT_SCALE_FACTOR", QByteArray::number(g_scale));
-    int count = int(args.size());
-    QApplication app(count, args.data());
-    TestCheckAnswer test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, count, args.data());
+    return runScaledTest<TestCheckAnswer>(argc, argv, g_scale);
 }
 
 #include "tst_checkanswer.moc"

@@ -1,6 +1,7 @@
 // The window on a scaled screen (200 % by default, "-scale 1.5" for 150 %): the same logical size
 // and layout, the remote picture drawn from its sharper copy at the screen's resolution, the painted
 // controls drawn there too, and every key's click area where it is at 100 %.
+#include "scaledtest.h"
 #include "windowfixture.h"
 
 #include "remote/keytable.h"
@@ -253,21 +254,8 @@ void TestRemoteSharp::keysOnTheScreenAreWhereTheyAre()
 
 int main(int argc, char *argv[])
 {
-    // The whole test at one scale, as a screen scaled by the system: "-scale 1.5" for 150 %.
-    QList<char *> args(argv, argv + argc);
-    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
-        if (std::strcmp(args[i], "-scale") == 0) {
-            g_scale = std::atof(args[i + 1]);
-            args.remove(i, 2);
-            break;
-        }
-    }
-    qputenv("QT_SCALE_FACTOR", QByteArray::number(g_scale));
-    int count = int(args.size());
-    QApplication app(count, args.data());
-    TestRemoteSharp test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, count, args.data());
+    return runScaledTest<TestRemoteSharp>(argc, argv, g_scale);
 }
 
 #include "tst_remotesharp.moc"

@@ -58,7 +58,7 @@ class TestSetsWindow : public QObject
     Q_OBJECT
 
 private slots:
-    // Without the key nothing of it is made or shown, and the file stays the specification's.
+    // Without the key nothing of it is made or shown, and the file keeps the keys it always had.
     void nothingWithoutARoster()
     {
         WindowFixture f;
