@@ -173,6 +173,7 @@ void RelayServer::sendReplies(QTcpSocket *socket, Peer &peer)
                 // Qt writes it from the event loop: nothing here runs a socket's handlers.
                 socket->write(front.line);
                 peer.replied = true;
+                flushSoon(socket);
             }
         }
         peer.replies.pop_front();
@@ -185,6 +186,16 @@ void RelayServer::sendReplies(QTcpSocket *socket, Peer &peer)
     // The idle time counts from the last reply, once none is due any more.
     if (gone && peer.replies.empty())
         peer.quietUntil = QDeadlineTimer(m_limits.idleTime);
+}
+
+void RelayServer::flushSoon(QTcpSocket *socket)
+{
+    // Qt hands written bytes to the system when the socket's write notification comes, and on
+    // Windows that notification can be lost while many sockets come and go (Wine showed a reply
+    // held back until the connection was closed as idle and the reply with it). A flush from the
+    // event loop hands it over at once; only what the system cannot take yet waits for the
+    // notification, which a full buffer is sure to give once it has room.
+    QMetaObject::invokeMethod(socket, [socket] { socket->flush(); }, Qt::QueuedConnection);
 }
 
 bool RelayServer::open()

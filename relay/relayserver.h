@@ -199,6 +199,7 @@ private:
     void scheduleDrain();
     void drain();
     void sendReplies(QTcpSocket *socket, Peer &peer);
+    void flushSoon(QTcpSocket *socket);
     void discard(QTcpSocket *socket);
     void forget(QTcpSocket *socket);
     void report(const QString &text);
