@@ -65,6 +65,18 @@ QList<QRect> screenGeometries()
     return screens;
 }
 
+// One of the questions the state asks, for whatever Set ID it names.
+bool isStateQuestion(const QByteArray &text)
+{
+    const QList<QByteArray> fields = text.split(' ');
+    if (fields.size() != 3)
+        return false;
+    const QString setId = QString::fromLatin1(fields[1]);
+    return text == Commands::powerQuestion(setId) || text == Commands::volumeQuestion(setId)
+        || text == Commands::muteQuestion(setId) || text == Commands::inputQuestion(setId)
+        || text == Commands::inputQuestion(setId, true);
+}
+
 } // namespace
 
 MainWindow::MainWindow(MainWindowEnvironment environment, QWidget *parent)
@@ -194,7 +206,14 @@ void MainWindow::createSetupPage()
     relay.module = m_env.relayModule;
     relay.exePath = m_env.exePath;
     // The remote page is made after this panel, and long before a connection can be read.
-    relay.sendRelayed = [this](const QByteArray &text) { m_remotePage->sendAsked(text, SerialLink::Origin::Relay); };
+    relay.sendRelayed = [this](const QByteArray &text, SerialLink::OutcomeHandler reply) {
+        // A client's Check and state ask through the server: questions leave the light alone here
+        // as they do on the client.
+        if (isStateQuestion(text))
+            m_link->send(text, this, std::move(reply), SerialLink::Origin::Relay);
+        else
+            m_remotePage->sendAsked(text, SerialLink::Origin::Relay, {}, std::move(reply));
+    };
     m_networkPanel = new NetworkPanel(*m_link, relay, m_setupPanel);
     connect(m_networkPanel, &NetworkPanel::portFieldNeeded, m_portCombo, &QWidget::setVisible);
 
@@ -209,6 +228,11 @@ void MainWindow::createSetupPage()
     TvStatePanel::Context answers;
     answers.setId = setId;
     answers.relayClient = [this] { return m_networkPanel->isClientMode(); };
+    answers.askServer = [this](const QByteArray &question, const QObject *context,
+                               NetworkPanel::ServerReplyHandler handler) {
+        m_networkPanel->askServer(question, context, std::move(handler));
+    };
+    answers.serverAddress = [this] { return m_networkPanel->serverInUse(); };
     answers.portText = [this] { return m_portCombo->currentText(); };
     answers.askedElsewhere = [this] { return m_setsWindow && !m_setsWindow->roster().isEmpty(); };
     m_tvStatePanel = new TvStatePanel(*m_link, answers, m_setupPanel);

@@ -2,6 +2,7 @@
 
 #include "relay/relayapi.h"
 #include "relay/relayloader.h"
+#include "relay/relayreply.h"
 #include "tvlink/seriallink.h"
 #include "widgets/errorbox.h"
 #include "widgets/gradientbutton.h"
@@ -10,6 +11,7 @@
 #include "widgets/gradientradiobutton.h"
 
 #include <QLineEdit>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -146,25 +148,89 @@ void NetworkPanel::onAddressChanged()
         m_relayClient->setHost(m_hostEdit->text());
 }
 
-void NetworkPanel::sendKeyToServer(const std::optional<QByteArray> &command)
+QByteArray NetworkPanel::sendKeyToServer(const std::optional<QByteArray> &command, const QObject *context,
+                                         ServerReplyHandler handler)
 {
     if (command)
         m_pendingCommand = *command;
-    if (!makeClient())
-        return;
     // The text is taken now: a later click may change the pending command before this connection
     // stands, and that click has a connection of its own.
-    m_relayClient->open(m_pendingCommand);
+    openToServer(m_pendingCommand, context, std::move(handler), true);
+    return m_pendingCommand;
+}
+
+void NetworkPanel::askServer(const QByteArray &text, const QObject *context, ServerReplyHandler handler)
+{
+    openToServer(text, context, std::move(handler), false);
+}
+
+QString NetworkPanel::serverInUse() const
+{
+    return m_relayHost.isEmpty() ? QString::fromLatin1(RelayClientApi::kFallbackAddress) : m_relayHost;
+}
+
+void NetworkPanel::openToServer(const QByteArray &text, const QObject *context, ServerReplyHandler handler,
+                                bool boxOnFailure)
+{
+    const QPointer<const QObject> receiver(context);
+    const bool heard = context && handler;
+    if (!makeClient(boxOnFailure)) {
+        // Told later, as an attempt's end is: a caller never finds its handler run inside its call.
+        if (heard) {
+            QMetaObject::invokeMethod(
+                this,
+                [receiver, handler = std::move(handler),
+                 reply = ServerReply{FrameOutcome::notSent(0, text, SerialLink::Origin::Relay), m_relayUnavailable}] {
+                    if (receiver)
+                        handler(reply);
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    m_relayClient->open(text, [this, text, receiver, heard, handler = std::move(handler),
+                               boxOnFailure](const RelayClientApi::Result &result) {
+        ServerReply reply;
+        switch (result.kind) {
+        case RelayClientApi::Result::Kind::Replied: {
+            const RelayReply::Parsed parsed = RelayReply::parse(result.line);
+            // A line of another version, or one that cannot be read, says no more than silence.
+            if (parsed.reading == RelayReply::Reading::Read) {
+                reply.outcome = parsed.outcome;
+                reply.outcome->text = text;
+                reply.outcome->origin = SerialLink::Origin::Relay;
+            }
+            break;
+        }
+        case RelayClientApi::Result::Kind::Silent:
+            break;
+        case RelayClientApi::Result::Kind::Failed:
+            reply.outcome = FrameOutcome::notSent(0, text, SerialLink::Origin::Relay);
+            reply.error = result.error;
+            if (boxOnFailure)
+                reportError(result.error);
+            break;
+        }
+        if (heard && receiver)
+            handler(reply);
+    });
 }
 
 void NetworkPanel::onServerRead(RelayConnection &connection)
 {
-    // The bytes go to the link untranslated (NUL, 8-bit), as one frame.
+    // The bytes go to the link untranslated (NUL, 8-bit), as one frame; its outcome goes back to
+    // the client as one line. The server may be gone by then, and the connection with it.
     const QByteArray text = connection.read();
+    const quint64 frame = connection.frameNumber();
+    const QPointer<RelayServerApi> server(m_relayServer);
+    auto reply = [server, frame](const FrameOutcome &outcome) {
+        if (server)
+            server->reply(frame, RelayReply::line(outcome));
+    };
     if (m_options.sendRelayed)
-        m_options.sendRelayed(text);
+        m_options.sendRelayed(text, std::move(reply));
     else
-        m_link.send(text, SerialLink::Origin::Relay);
+        m_link.send(text, this, std::move(reply), SerialLink::Origin::Relay);
 }
 
 void NetworkPanel::reportError(const QString &text)
@@ -172,14 +238,17 @@ void NetworkPanel::reportError(const QString &text)
     ErrorBox::show(text, window());
 }
 
-RelayFactory *NetworkPanel::relayFactory()
+RelayFactory *NetworkPanel::relayFactory(bool boxOnFailure)
 {
     if (m_relayFactory)
         return m_relayFactory;
     QString error;
     m_relayFactory = RelayLoader::load(RelayLoader::candidates(m_options.module, m_options.exePath), error);
-    if (!m_relayFactory)
-        reportError(QStringLiteral("The network relay is not available: %1").arg(error));
+    if (!m_relayFactory) {
+        m_relayUnavailable = QStringLiteral("The network relay is not available: %1").arg(error);
+        if (boxOnFailure)
+            reportError(m_relayUnavailable);
+    }
     return m_relayFactory;
 }
 
@@ -201,24 +270,21 @@ bool NetworkPanel::makeServer()
     m_relayServer = factory->createServer(m_options.port, [this] { return m_link.queuedLineTime(); },
         {m_relayAllow, m_relayBind}, std::move(events), this);
     m_relayServer->setObjectName(QStringLiteral("m_relayServer"));
+    m_relayServer->setAnswerTimeout(m_link.answerTimeout());
     return true;
 }
 
-bool NetworkPanel::makeClient()
+bool NetworkPanel::makeClient(bool boxOnFailure)
 {
     if (m_relayClient)
         return true;
-    RelayFactory *factory = relayFactory();
+    RelayFactory *factory = relayFactory(boxOnFailure);
     if (!factory)
         return false;
-    RelayClientApi::Events events;
-    events.connected = [](RelayConnection &connection, const QByteArray &text) {
-        connection.send(text);
-        connection.close();
-    };
-    events.failed = [this](const QString &text) { reportError(text); };
-    m_relayClient = factory->createClient(m_options.port, std::move(events), this);
+    m_relayClient = factory->createClient(m_options.port, this);
     m_relayClient->setObjectName(QStringLiteral("m_relayClient"));
     m_relayClient->setHost(m_relayHost);
+    // The server's set has as long to answer as ours would.
+    m_relayClient->setAnswerTimeout(m_link.answerTimeout());
     return true;
 }

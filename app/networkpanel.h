@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tvlink/frameoutcome.h"
+#include "tvlink/seriallink.h"
 #include "widgets/roundedpanel.h"
 
 #include <QByteArray>
@@ -16,14 +18,14 @@ class RelayClientApi;
 class RelayConnection;
 class RelayFactory;
 class RelayServerApi;
-class SerialLink;
 
 // The network relay's controls: the "Network" tick (on the page, above the panel), and on the
 // panel "Server", "Client" and the server's address.
 //
 // Server mode: every read on a connection of the relay server becomes one frame on this PC's
-// serial link. Client mode: a click on the remote picture opens one connection to the server named
-// in the address field, which carries the key's command text. Neither mode is saved.
+// serial link, and its outcome goes back on that connection (RelayReply). Client mode: a click on
+// the remote picture opens one connection to the server named in the address field, which carries
+// the key's command text and brings back what became of it. Neither mode is saved.
 //
 // The sockets come from the relay module, loaded the first time the user chooses Server or clicks a
 // key in Client mode: a program that never relays does not carry the network library.
@@ -38,8 +40,20 @@ public:
         QString module;
         QString exePath;
         // How a relayed frame is sent: as a key a person asked for (the window's light shows it).
-        std::function<void(const QByteArray &text)> sendRelayed;
+        // `reply` is to hear its outcome, which goes back to the client.
+        std::function<void(const QByteArray &text, SerialLink::OutcomeHandler reply)> sendRelayed;
     };
+
+    // What became of a frame sent to the server: its outcome on the server's line; none when the
+    // server took it and said nothing back that could be read (an older server); `error`, for a
+    // server that could not be reached or take the frame, the words for the user (the outcome is
+    // then "not sent").
+    struct ServerReply
+    {
+        std::optional<FrameOutcome> outcome;
+        QString error;
+    };
+    using ServerReplyHandler = std::function<void(const ServerReply &reply)>;
 
     // The panel and the "Network" tick are placed on `page`.
     NetworkPanel(SerialLink &link, Options options, QWidget *page);
@@ -62,9 +76,19 @@ public:
     // Key clicks go to the relay server instead of the serial link.
     bool isClientMode() const;
     // A key click in Client mode: `command` (when the click hit a key) becomes the text to send,
-    // then one connection carries the text to send, whatever it is now (empty before any key).
-    void sendKeyToServer(const std::optional<QByteArray> &command);
+    // then one connection carries the text to send, whatever it is now (empty before any key), and
+    // `handler` hears what became of it, unless `context` has gone. A failure is shown in a box.
+    // Returns the text sent.
+    QByteArray sendKeyToServer(const std::optional<QByteArray> &command, const QObject *context = nullptr,
+                               ServerReplyHandler handler = {});
     QByteArray pendingCommand() const { return m_pendingCommand; }
+    // A question for the set behind the server (Check, the state): one connection carries `text`,
+    // which does not become the text a click beside the keys sends again. A failure is told to
+    // `handler` alone, never in a box: the state's questions come every few seconds.
+    void askServer(const QByteArray &text, const QObject *context, ServerReplyHandler handler);
+    // The server that Client mode reaches, as the user knows it: the address field, or the address
+    // taken when it is empty.
+    QString serverInUse() const;
 
     // The window is closing: no more connections, no more reads, and relay frames that have not
     // started are dropped, so the closing frames follow at once. "Server" cannot start it again.
@@ -84,10 +108,13 @@ signals:
     void relayNotice(const QString &text);
 
 private:
-    RelayFactory *relayFactory();
+    // Loads the relay module at the first call; a module that cannot be loaded is shown in a box
+    // unless told otherwise, and looked for again at the next call.
+    RelayFactory *relayFactory(bool boxOnFailure = true);
     bool makeServer();
-    bool makeClient();
+    bool makeClient(bool boxOnFailure = true);
     void onServerRead(RelayConnection &connection);
+    void openToServer(const QByteArray &text, const QObject *context, ServerReplyHandler handler, bool boxOnFailure);
     void reportError(const QString &text);
 
     SerialLink &m_link;
@@ -100,6 +127,8 @@ private:
     GradientButton *m_networkColorButton = nullptr;
 
     RelayFactory *m_relayFactory = nullptr;
+    // Why the relay module could not be loaded, once it was looked for.
+    QString m_relayUnavailable;
     RelayServerApi *m_relayServer = nullptr;
     RelayClientApi *m_relayClient = nullptr;
     QString m_relayAllow;

@@ -36,6 +36,20 @@ public:
     }
 };
 
+// The remote's key that a frame's text presses ("mc 1 02": "Volume up"); empty when it is none.
+QString keyLabelOf(const QByteArray &text)
+{
+    const QList<QByteArray> fields = text.split(' ');
+    if (fields.size() == 3 && fields[0] == "mc") {
+        const QByteArray code = ' ' + fields[2].toUpper();
+        for (const KeyTable::Key &key : KeyTable::kKeys) {
+            if (code == QByteArray(key.code.data(), qsizetype(key.code.size())))
+                return QString::fromUtf8(key.label.data(), qsizetype(key.label.size()));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 RemotePage::RemotePage(SerialLink &link, std::function<QString()> setId, NetworkPanel &network, QWidget *parent)
@@ -158,7 +172,7 @@ void RemotePage::onKeyClicked()
     if (hit)
         pressKey(*hit);
     else if (m_network.isClientMode())
-        m_network.sendKeyToServer(std::nullopt); // the server gets the previous key again
+        sendToServer(std::nullopt, {}); // the server gets the previous key again
 }
 
 void RemotePage::pressKey(const KeyTable::Key &key)
@@ -167,7 +181,7 @@ void RemotePage::pressKey(const KeyTable::Key &key)
         return;
     const QByteArray command = Commands::remoteKey(m_setId(), QByteArray(key.code.data(), qsizetype(key.code.size())));
     if (m_network.isClientMode()) {
-        m_network.sendKeyToServer(command);
+        sendToServer(command, QString::fromUtf8(key.label.data(), qsizetype(key.label.size())));
         return;
     }
     sendAsked(command, SerialLink::Origin::Local, QString::fromUtf8(key.label.data(), qsizetype(key.label.size())));
@@ -175,14 +189,8 @@ void RemotePage::pressKey(const KeyTable::Key &key)
 
 QString RemotePage::keyNameOf(const QByteArray &text, const QString &from)
 {
-    const QList<QByteArray> fields = text.split(' ');
-    if (fields.size() == 3 && fields[0] == "mc") {
-        const QByteArray code = ' ' + fields[2].toUpper();
-        for (const KeyTable::Key &key : KeyTable::kKeys) {
-            if (code == QByteArray(key.code.data(), qsizetype(key.code.size())))
-                return QStringLiteral("%1, %2").arg(QString::fromUtf8(key.label.data(), qsizetype(key.label.size())), from);
-        }
-    }
+    if (const QString label = keyLabelOf(text); !label.isEmpty())
+        return QStringLiteral("%1, %2").arg(label, from);
     return QStringLiteral("\"%1\", %2").arg(QString::fromLatin1(text), from);
 }
 
@@ -190,18 +198,46 @@ SerialLink::FrameId RemotePage::sendAsked(const QByteArray &text, SerialLink::Or
                                           SerialLink::OutcomeHandler also,
                                           std::optional<std::chrono::milliseconds> answerTimeout)
 {
-    const auto handler = [this, also = std::move(also)](const FrameOutcome &outcome) {
+    const quint64 ask = ++m_lightAsk;
+    const auto handler = [this, ask, also = std::move(also)](const FrameOutcome &outcome) {
         // Only the last frame asked for: an earlier one's answer would tell of a key no longer
         // pressed.
-        if (outcome.id == m_lightFrame)
+        if (ask == m_lightAsk)
             showOnLight(outcome);
         if (also)
             also(outcome);
     };
-    m_lightFrame = m_link.send(text, this, handler, origin, answerTimeout);
+    const SerialLink::FrameId id = m_link.send(text, this, handler, origin, answerTimeout);
     m_lightKey = keyName.isEmpty() ? keyNameOf(text, QStringLiteral("relayed")) : keyName;
     m_light->setState(SignalLight::State::Waiting, m_lightKey);
-    return m_lightFrame;
+    return id;
+}
+
+void RemotePage::sendToServer(const std::optional<QByteArray> &command, const QString &keyName)
+{
+    const QByteArray text = command ? *command : m_network.pendingCommand();
+    // A connection that carries nothing (a click beside the keys before any key) sends no key.
+    if (text.isEmpty()) {
+        m_network.sendKeyToServer(command);
+        return;
+    }
+    const quint64 ask = ++m_lightAsk;
+    m_network.sendKeyToServer(command, this, [this, ask](const NetworkPanel::ServerReply &reply) {
+        if (ask != m_lightAsk)
+            return;
+        // The server took it and told nothing back: an older server, which never reports.
+        if (reply.outcome)
+            showOnLight(*reply.outcome);
+        else
+            m_light->setState(SignalLight::State::NotConfirmed, m_lightKey);
+    });
+    if (!keyName.isEmpty())
+        m_lightKey = keyName;
+    else if (const QString label = keyLabelOf(text); !label.isEmpty())
+        m_lightKey = label;
+    else
+        m_lightKey = QStringLiteral("\"%1\"").arg(QString::fromLatin1(text));
+    m_light->setState(SignalLight::State::Waiting, m_lightKey);
 }
 
 bool RemotePage::eventFilter(QObject *watched, QEvent *event)

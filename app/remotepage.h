@@ -32,8 +32,9 @@ struct Key;
 // they make as one tuning command and reports the channel entered. Other keys of the keyboard
 // press the remote's keys that the key table gives them (arrows, Enter, +, -, F1..F4, ...).
 //
-// A light on the picture, where no key is, shows what became of the last key sent here or relayed
-// from the network (waiting, answered, refused, no answer, not sent), until the next one.
+// A light on the picture, where no key is, shows what became of the last key sent here, through the
+// relay server, or relayed from the network (waiting, answered, refused, no answer, not sent, and
+// through a server that does not report: sent, not confirmed), until the next one.
 class RemotePage : public TabPage
 {
     Q_OBJECT
@@ -89,6 +90,9 @@ protected:
 
 private:
     void onShown();
+    // A key in Client mode: `command` (or, for a click beside the keys, the last key's again) goes
+    // to the relay server, and the light shows what the server says became of it.
+    void sendToServer(const std::optional<QByteArray> &command, const QString &keyName);
     void showOnLight(const FrameOutcome &outcome);
     void updateStateLine();
     // The remote's key that a keyboard key presses here and now; null when it is none of its.
@@ -112,8 +116,9 @@ private:
     QLabel *m_stateLine = nullptr;
     QString m_powerLine;
     QString m_driven;
-    // The last frame a person asked for (the light shows its outcome alone), and its key's name.
-    SerialLink::FrameId m_lightFrame = 0;
+    // Counts the frames a person asked for, here or through the relay server: the light shows the
+    // last one's outcome alone. And that one's key's name.
+    quint64 m_lightAsk = 0;
     QString m_lightKey;
     // A held Backspace that began by erasing typed digits goes on erasing, never sends RETURN.
     bool m_erasingDigits = false;

@@ -27,9 +27,7 @@ TvStatePanel::TvStatePanel(SerialLink &link, Context context, QWidget *page)
     : QWidget(page)
     , m_link(link)
     , m_context(std::move(context))
-    , m_questions([this](const QByteArray &question) {
-        m_link.send(question, this, [this](const FrameOutcome &o) { onQuestionOutcome(o); }, SerialLink::Origin::Question);
-    })
+    , m_questions([this](const QByteArray &question) { sendQuestion(question); })
 {
     setObjectName(QStringLiteral("m_tvStatePanel"));
     setGeometry(8, 366, 133, 80);
@@ -83,8 +81,10 @@ void TvStatePanel::onCheckClicked()
     if (m_shutDown)
         return;
     if (m_context.relayClient()) {
-        emit checkSays(QStringLiteral("In Client mode the keys go to the server: check the TV on the PC that has "
-                                      "the cable."));
+        const QString server = m_context.serverAddress();
+        m_context.askServer(Commands::powerQuestion(m_context.setId()), this,
+                            [this, server](const NetworkPanel::ServerReply &reply) { onCheckThroughServer(reply, server); });
+        emit checkSays(QStringLiteral("Asking the TV through the server at %1...").arg(server));
         return;
     }
     if (!m_link.isOpen()) {
@@ -100,11 +100,28 @@ void TvStatePanel::onCheckClicked()
 
 void TvStatePanel::onPollTick()
 {
-    if (m_shutDown || !isShowingState() || !windowIsShown() || m_context.relayClient() || !m_link.isOpen())
+    if (m_shutDown || !isShowingState() || !windowIsShown() || (!m_context.relayClient() && !m_link.isOpen()))
         return;
     if (m_context.askedElsewhere && m_context.askedElsewhere())
         return;
     m_questions.askRound(m_context.setId());
+}
+
+void TvStatePanel::sendQuestion(const QByteArray &question)
+{
+    if (!m_context.relayClient()) {
+        m_link.send(question, this, [this](const FrameOutcome &o) { onQuestionOutcome(o); }, SerialLink::Origin::Question);
+        return;
+    }
+    m_context.askServer(question, this, [this, question](const NetworkPanel::ServerReply &reply) {
+        // A server that took the question and told nothing back leaves the value unknown, as a set
+        // that does not answer does.
+        FrameOutcome outcome = reply.outcome.value_or(FrameOutcome{0, question, SerialLink::Origin::Question,
+                                                                   FrameOutcome::Kind::NoAnswer, {}, {}});
+        outcome.text = question;
+        outcome.origin = SerialLink::Origin::Question;
+        onQuestionOutcome(outcome);
+    });
 }
 
 void TvStatePanel::applyPolling()
@@ -139,6 +156,27 @@ void TvStatePanel::onQuestionOutcome(const FrameOutcome &outcome)
 void TvStatePanel::onCheckOutcome(const FrameOutcome &outcome)
 {
     emit checkSays(StateQuestions::outcomeWords(outcome, m_context.setId()));
+}
+
+void TvStatePanel::onCheckThroughServer(const NetworkPanel::ServerReply &reply, const QString &server)
+{
+    if (!reply.error.isEmpty()) {
+        emit checkSays(QStringLiteral("The server at %1 cannot be reached: %2").arg(server, reply.error));
+        return;
+    }
+    if (!reply.outcome) {
+        emit checkSays(QStringLiteral("The server at %1 took the question, but nothing came back: it may be "
+                                              "an older version that does not report, or have no cable to the TV.")
+                                   .arg(server));
+        return;
+    }
+    if (reply.outcome->kind == FrameOutcome::Kind::NotSent) {
+        emit checkSays(
+            QStringLiteral("The server at %1 could not send the question: its port takes nothing.").arg(server));
+        return;
+    }
+    emit checkSays(QStringLiteral("Through the server at %1: %2")
+                               .arg(server, StateQuestions::outcomeWords(*reply.outcome, m_context.setId())));
 }
 
 void TvStatePanel::showState()

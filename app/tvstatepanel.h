@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/networkpanel.h"
 #include "tvlink/seriallink.h"
 #include "tvlink/statequestions.h"
 
@@ -16,9 +17,10 @@ class QTimer;
 // is on and says in plain words what came of it (with the usual causes when nothing came), for the
 // page's notice area beside it to show; further down, "Show TV state", which asks every few seconds
 // while the window is shown, and the set's power, volume, mute and input as far as what it last
-// said still holds (the four labels show StateQuestions::lines() in order). Without that tick
-// nothing goes on the line that the user did not ask for, and its questions wait behind every other
-// frame (the link's Question frames).
+// said still holds (the four labels show StateQuestions::lines() in order). In Client mode the
+// questions go to the relay server as frames of their own, and its replies tell what the set behind
+// it said. Without that tick nothing goes on the line that the user did not ask for, and its
+// questions wait behind every other frame (the link's Question frames).
 class TvStatePanel : public QWidget
 {
     Q_OBJECT
@@ -26,8 +28,12 @@ public:
     struct Context
     {
         std::function<QString()> setId;
-        // Keys go to a relay server: the television is not on this PC's line.
+        // Keys go to a relay server: the television is not on this PC's line, and the questions go
+        // to the server's (askServer), which is at serverAddress.
         std::function<bool()> relayClient;
+        std::function<void(const QByteArray &question, const QObject *context, NetworkPanel::ServerReplyHandler handler)>
+            askServer;
+        std::function<QString()> serverAddress;
         // The port field's text now (it takes effect at the next start).
         std::function<QString()> portText;
         // Several sets on the line are asked in rotation elsewhere: the ticks ask nothing here.
@@ -68,6 +74,9 @@ private:
     void onOtherOutcome(const FrameOutcome &outcome);
     void onQuestionOutcome(const FrameOutcome &outcome);
     void onCheckOutcome(const FrameOutcome &outcome);
+    void onCheckThroughServer(const NetworkPanel::ServerReply &reply, const QString &server);
+    // Sends one of the state's questions: to this PC's line, or in Client mode to the server's.
+    void sendQuestion(const QByteArray &question);
     void showState();
     void applyPolling();
     bool windowIsShown() const;

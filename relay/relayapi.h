@@ -15,14 +15,16 @@
 #include <chrono>
 #include <functional>
 
-// One connection, lent to an event handler for the duration of its call only.
+// One connection of the server, lent to its read handler for the duration of the call only.
 class RelayConnection
 {
 public:
-    // What arrived on the connection so far, up to RelayServerApi::kMaxFrame bytes.
+    // What arrived on the connection so far, up to RelayServerApi::kMaxFrame bytes: one frame,
+    // whose reply is due from now on (RelayServerApi::reply()).
     virtual QByteArray read() = 0;
-    // Writes `text`, all of it, without waiting.
-    virtual void send(const QByteArray &text) = 0;
+    // The frame that read() returned, as RelayServerApi::reply() names it. Still good once the
+    // connection has gone.
+    virtual quint64 frameNumber() const = 0;
     // Closes the connection once what was written has gone out.
     virtual void close() = 0;
 
@@ -31,8 +33,9 @@ protected:
 };
 
 // The relay's listening side: whatever a connection delivers in one read becomes one frame on the
-// serial link (the window writes it); the server never writes to a connection. Peers outside the
-// allowed addresses are closed unread, and idle connections are closed (RelayServer).
+// serial link (the window writes it), and what became of the frame goes back on that connection as
+// one line (RelayReply), in the order the frames were read. Peers outside the allowed addresses are
+// closed unread, and idle connections are closed (RelayServer).
 class RelayServerApi : public QObject
 {
 public:
@@ -98,9 +101,18 @@ public:
     virtual bool isHoldingBack() const = 0;
     // The link's queue has shrunk: connections that were held back can be read again.
     virtual void linkQueueShrunk() = 0;
+    // How long the link waits for the set's answer to a frame: a frame's reply is waited for that
+    // long after the frames queued before it (the link's own unless told).
+    virtual void setAnswerTimeout(std::chrono::milliseconds timeout) = 0;
+    // The reply to the frame `frame` (RelayConnection::frameNumber()): `line` goes out on its
+    // connection once the replies to the frames read before it there have. A frame whose reply came
+    // too late, or whose connection has gone, takes nothing; so does a second reply.
+    virtual void reply(quint64 frame, const QByteArray &line) = 0;
 };
 
-// The relay's sending side: one connection per command.
+// The relay's sending side: one connection per command. The client sends its text and nothing
+// else, then waits for the server's reply line (RelayReply) and closes: a server that says nothing
+// (an older one) is waited for until the answer time-out and kReplyMargin have passed.
 class RelayClientApi : public QObject
 {
 public:
@@ -108,15 +120,28 @@ public:
     static constexpr const char *kFallbackAddress = "127.0.0.1";
     // How long a connection may take before it counts as timed out (the Windows default).
     static constexpr std::chrono::milliseconds kConnectTimeout{21000};
+    // How long past the answer time-out a client waits for its reply: the server's queue (about a
+    // second of line time) and the network's round trip, with room to spare.
+    static constexpr std::chrono::milliseconds kReplyMargin{2000};
+    // The set's own answer time-out, unless told another (setAnswerTimeout()).
+    static constexpr std::chrono::milliseconds kAnswerTimeout{1000};
 
-    struct Events
+    // What came of one attempt.
+    struct Result
     {
-        // An attempt's connection stands; `text` is what it was opened with.
-        std::function<void(RelayConnection &connection, const QByteArray &text)> connected;
-        // An attempt failed, worded for the user. Called from the event loop, never from inside a
-        // socket call, so the receiver may open a modal box.
-        std::function<void(const QString &text)> failed;
+        enum class Kind {
+            Replied, // the text went out and a line came back: `line`, without its CR LF
+            Silent, // the text went out, and no line came back within the wait (or the server closed)
+            Failed, // no connection, or the text could not be written: `error` words it for the user
+        };
+        Kind kind = Kind::Failed;
+        // At most RelayReply::kMaxLineBytes and one more byte: a longer line is cut there.
+        QByteArray line;
+        QString error;
     };
+    // Called once per attempt, from the event loop (never from inside open() or a socket call, so
+    // the receiver may open a modal box); never once the client is deleted.
+    using Finished = std::function<void(const Result &result)>;
 
     // A host name that differs from the current one only in letter case is the same host: the
     // client keeps the spelling it has.
@@ -127,9 +152,13 @@ public:
     virtual QString host() const = 0;
     // A host that differs from the current one only in letter case leaves it as it is.
     virtual void setHost(const QString &host) = 0;
-    // Starts an attempt: look the host up, connect, then report connected with `text`. Each attempt
-    // is its own: a second one while an earlier one is under way neither cancels nor replaces it.
-    virtual void open(const QByteArray &text) = 0;
+    // How long the set has to answer on the server's line; the reply is waited for that long and
+    // kReplyMargin more.
+    virtual void setAnswerTimeout(std::chrono::milliseconds timeout) = 0;
+    // Starts an attempt: look the host up, connect, send `text`, wait for the reply, close, and
+    // tell `finished`. Each attempt is its own: a second one while an earlier one is under way
+    // neither cancels nor replaces it.
+    virtual void open(const QByteArray &text, Finished finished) = 0;
     // Attempts and connections not yet finished.
     virtual int attempts() const = 0;
 };
@@ -142,7 +171,7 @@ public:
     virtual RelayServerApi *createServer(quint16 port, std::function<std::chrono::microseconds()> queuedLineTime,
                                          RelayServerApi::Access access, RelayServerApi::Events events,
                                          QObject *parent) = 0;
-    virtual RelayClientApi *createClient(quint16 port, RelayClientApi::Events events, QObject *parent) = 0;
+    virtual RelayClientApi *createClient(quint16 port, QObject *parent) = 0;
 
 protected:
     ~RelayFactory() = default;
@@ -151,7 +180,7 @@ protected:
 // The version of this header, which the program and the module must share: a module built from
 // another one lays out its classes and callbacks another way. Raise it with every change here that
 // the two sides depend on (a class's members or virtual functions, a callback's arguments).
-inline constexpr int kRelayApiVersion = 2;
+inline constexpr int kRelayApiVersion = 3;
 
 // The module's two exported functions: extern "C" int lgRelayApiVersion(), which returns the
 // kRelayApiVersion it was built with, and extern "C" RelayFactory *lgRelayFactory(). The loader

@@ -1,8 +1,8 @@
 // The relay module's entry point: the factory that the program finds by name once it has loaded
 // the module, and the connections it lends to the window's handlers.
 //
-// The server's and client's signals stay inside the module; the factory turns them into the
-// window's callbacks here, with direct connections, so that each callback runs exactly when the
+// The server's signals stay inside the module; the factory turns them into the window's callbacks
+// here, with direct connections, so that each callback runs exactly when the
 // signal is delivered (from a posted call or the event loop, as the classes promise).
 #include "relayapi.h"
 #include "relayclient.h"
@@ -10,46 +10,32 @@
 
 #include <QTcpSocket>
 
+#include <utility>
+
 namespace {
 
-// A connection accepted by the server. The server never writes to its clients; send() exists only
-// because the interface is shared with the client's connections.
+// A connection accepted by the server, lent to the window's read handler.
 class ServerConnection final : public RelayConnection
 {
 public:
-    explicit ServerConnection(QTcpSocket *socket)
-        : m_socket(socket)
-    {
-    }
-    QByteArray read() override { return m_socket->read(RelayServerApi::kMaxFrame); }
-    void send(const QByteArray &text) override
-    {
-        m_socket->write(text);
-        m_socket->flush();
-    }
-    void close() override { m_socket->disconnectFromHost(); }
-
-private:
-    QTcpSocket *m_socket;
-};
-
-// A connection of one client attempt: writing and closing go through the client, which words a
-// failure during them as a failure of that call.
-class ClientConnection final : public RelayConnection
-{
-public:
-    ClientConnection(RelayClient &client, QTcpSocket *socket)
-        : m_client(client)
+    ServerConnection(RelayServer &server, QTcpSocket *socket)
+        : m_server(server)
         , m_socket(socket)
     {
     }
-    QByteArray read() override { return m_socket->read(RelayServerApi::kMaxFrame); }
-    void send(const QByteArray &text) override { m_client.send(m_socket, text); }
-    void close() override { m_client.close(m_socket); }
+    QByteArray read() override
+    {
+        RelayServer::Frame frame = m_server.read(m_socket);
+        m_frame = frame.number;
+        return std::move(frame.text);
+    }
+    quint64 frameNumber() const override { return m_frame; }
+    void close() override { m_socket->disconnectFromHost(); }
 
 private:
-    RelayClient &m_client;
+    RelayServer &m_server;
     QTcpSocket *m_socket;
+    quint64 m_frame = 0;
 };
 
 class Factory final : public RelayFactory
@@ -60,10 +46,11 @@ public:
     {
         auto *server = new RelayServer(port, std::move(queuedLineTime), std::move(access), parent);
         if (events.clientRead) {
-            QObject::connect(server, &RelayServer::clientRead, server, [read = std::move(events.clientRead)](QTcpSocket *socket) {
-                ServerConnection connection(socket);
-                read(connection);
-            });
+            QObject::connect(server, &RelayServer::clientRead, server,
+                             [server, read = std::move(events.clientRead)](QTcpSocket *socket) {
+                                 ServerConnection connection(*server, socket);
+                                 read(connection);
+                             });
         }
         if (events.clientError)
             QObject::connect(server, &RelayServer::clientError, server, std::move(events.clientError));
@@ -72,20 +59,7 @@ public:
         return server;
     }
 
-    RelayClientApi *createClient(quint16 port, RelayClientApi::Events events, QObject *parent) override
-    {
-        auto *client = new RelayClient(port, parent);
-        if (events.connected) {
-            QObject::connect(client, &RelayClient::connected, client,
-                             [client, connected = std::move(events.connected)](QTcpSocket *socket, const QByteArray &text) {
-                                 ClientConnection connection(*client, socket);
-                                 connected(connection, text);
-                             });
-        }
-        if (events.failed)
-            QObject::connect(client, &RelayClient::failed, client, std::move(events.failed));
-        return client;
-    }
+    RelayClientApi *createClient(quint16 port, QObject *parent) override { return new RelayClient(port, parent); }
 };
 
 } // namespace

@@ -17,6 +17,9 @@
 namespace {
 
 constexpr std::chrono::seconds kOwnNetworksLifetime{5};
+// Replies kept for one connection: far more than the frames of a second of line time and an answer
+// time-out, which is all a client that reads its replies ever has waiting.
+constexpr size_t kMaxHeldReplies = 64;
 
 // A frame's line time, rounded up to whole milliseconds, as a deadline from now.
 QDeadlineTimer after(std::chrono::microseconds lineTime, std::chrono::milliseconds extra = {})
@@ -97,6 +100,102 @@ void RelayServer::linkQueueShrunk()
 {
     // Room in the link's queue: connections that were held back can be read again.
     scheduleDrain();
+}
+
+void RelayServer::setAnswerTimeout(std::chrono::milliseconds timeout)
+{
+    m_limits.answerTimeout = timeout;
+}
+
+RelayServer::Frame RelayServer::read(QTcpSocket *connection)
+{
+    Frame frame;
+    frame.text = connection->read(kMaxFrame);
+    auto it = m_peers.find(connection);
+    if (it == m_peers.end())
+        return frame;
+    frame.number = m_nextFrame++;
+    Peer::Reply reply;
+    reply.frame = frame.number;
+    it->second.replies.push_back(std::move(reply));
+    return frame;
+}
+
+int RelayServer::repliesDue() const
+{
+    size_t due = 0;
+    for (const auto &[socket, peer] : m_peers)
+        due += peer.replies.size();
+    return static_cast<int>(due);
+}
+
+void RelayServer::reply(quint64 frame, const QByteArray &line)
+{
+    for (auto &[socket, peer] : m_peers) {
+        auto reply = std::find_if(
+            peer.replies.begin(), peer.replies.end(), [frame](const Peer::Reply &r) { return r.frame == frame; });
+        if (reply == peer.replies.end())
+            continue;
+        if (reply->given)
+            return;
+        reply->given = true;
+        // Lines held for a peer whose bytes are still being read stay within the bound as well.
+        qint64 held = socket->bytesToWrite();
+        for (const Peer::Reply &r : peer.replies)
+            held += r.line.size();
+        if (held + line.size() <= kMaxUnsentReplyBytes)
+            reply->line = line;
+        sendReplies(socket, peer);
+        updateAccepting();
+        scheduleSweep();
+        return;
+    }
+}
+
+void RelayServer::sendReplies(QTcpSocket *socket, Peer &peer)
+{
+    // Nothing is written while the peer's bytes wait unread: a peer that sent and closed may be
+    // behind them, and a line that reaches a closed peer comes back as a reset, which would take
+    // its unread bytes (its frames) with it. The lines wait until what it sent has been read.
+    const bool open = !peer.closed && socket->state() == QAbstractSocket::ConnectedState;
+    const bool allRead = !hasBytesWaiting(socket) && AcceptedSocket::unreadBytes(socket->socketDescriptor()) == 0;
+    bool gone = false;
+    while (!peer.replies.empty()) {
+        Peer::Reply &front = peer.replies.front();
+        if (!front.given && !front.due.hasExpired())
+            break;
+        if (front.given && open) {
+            if (!allRead)
+                break;
+            // One that does not read gets no more than its bound: past it the line is dropped, as a
+            // late one is.
+            if (socket->bytesToWrite() + front.line.size() <= kMaxUnsentReplyBytes) {
+                // Qt writes it from the event loop: nothing here runs a socket's handlers.
+                socket->write(front.line);
+                peer.replied = true;
+                flushSoon(socket);
+            }
+        }
+        peer.replies.pop_front();
+        gone = true;
+    }
+    // A peer that sends without a pause never has its bytes read to the end: its oldest replies
+    // held back make way, so that what is kept for it stays small however long it goes on.
+    while (peer.replies.size() > kMaxHeldReplies && peer.replies.front().given)
+        peer.replies.pop_front();
+    // The idle time counts from the last reply, once none is due any more.
+    if (gone && peer.replies.empty())
+        peer.quietUntil = QDeadlineTimer(m_limits.idleTime);
+}
+
+void RelayServer::flushSoon(QTcpSocket *socket)
+{
+    // Qt hands written bytes to the system when the socket's write notification comes, and on
+    // Windows that notification can be lost while many sockets come and go (Wine showed a reply
+    // held back until the connection was closed as idle and the reply with it). A flush from the
+    // event loop hands it over at once; only what the system cannot take yet waits for the
+    // notification, which a full buffer is sure to give once it has room.
+    QMetaObject::invokeMethod(socket, [socket] { socket->flush(); }, Qt::QueuedConnection);
 }
 
 bool RelayServer::open()
@@ -252,7 +351,7 @@ bool RelayServer::canMakeWay(QTcpSocket *socket, const Peer &peer) const
     // a burst's clients send and close, and each of their commands is to reach the line. Bytes
     // that the system holds and Qt has not yet seen count: a connection taken from the backlog a
     // moment ago has its command there.
-    if (!peer.frameOnLine.hasExpired())
+    if (!peer.frameOnLine.hasExpired() || !peer.replies.empty())
         return false;
     if (peer.hadTurn)
         return true;
@@ -276,12 +375,19 @@ QTcpSocket *RelayServer::longestHeldThatCanMakeWay() const
 void RelayServer::sweep()
 {
     QList<QTcpSocket *> idle;
-    for (const auto &[socket, peer] : m_peers) {
-        if (!peer.closed && peer.quietUntil.hasExpired() && peer.frameOnLine.hasExpired() && !hasBytesWaiting(socket))
+    for (auto &[socket, peer] : m_peers) {
+        // Replies whose wait is over are given up, and those behind them go out.
+        sendReplies(socket, peer);
+        if (!peer.closed && peer.quietUntil.hasExpired() && peer.frameOnLine.hasExpired() && peer.replies.empty()
+            && !hasBytesWaiting(socket)) {
             idle.append(socket);
+        }
     }
     for (QTcpSocket *socket : std::as_const(idle)) {
         socket->disconnect(this);
+        // A reply still in the socket's own buffer (its write waits for the event loop) would go
+        // with the abort; handed to the system now, it leaves before the close.
+        socket->flush();
         socket->abort();
         forget(socket);
     }
@@ -305,7 +411,11 @@ void RelayServer::scheduleSweep()
             next = left;
     };
     for (const auto &[socket, peer] : m_peers) {
-        if (!peer.frameOnLine.hasExpired())
+        if (!peer.replies.empty()) {
+            // A reply given and held back goes once the peer's bytes are read, not at a time.
+            if (!peer.replies.front().given)
+                consider(peer.replies.front().due);
+        } else if (!peer.frameOnLine.hasExpired())
             consider(peer.frameOnLine);
         else if (!peer.closed && !hasBytesWaiting(socket))
             consider(peer.quietUntil);
@@ -355,8 +465,9 @@ void RelayServer::onError(QTcpSocket *socket, int error)
         return;
     const auto kind = static_cast<QAbstractSocket::SocketError>(error);
     if (kind == QAbstractSocket::RemoteHostClosedError) {
-        // A client that closes after sending is the normal end of a command; only a reset is news.
-        if (it->second.watch.wasReset())
+        // A client that closes after sending is the normal end of a command; only a reset is news,
+        // and not one that a reply provoked from a peer that had closed already.
+        if (it->second.watch.wasReset() && !it->second.replied)
             report(SocketErrors::asyncFailed(SocketErrors::kConnectionReset));
         return;
     }
@@ -418,12 +529,20 @@ void RelayServer::drain()
             const std::chrono::microseconds queued = m_queuedLineTime();
             peer.frameOnLine = after(queued);
             peer.quietUntil = after(queued, m_limits.idleTime);
+            // The frame read now waits for the line, then for the set's answer.
+            for (Peer::Reply &reply : peer.replies) {
+                if (reply.due.isForever())
+                    reply.due = after(queued, m_limits.answerTimeout + kReplyMargin);
+            }
         }
         if (socket->bytesAvailable() > 0) {
             // The receiver left bytes behind; they wait their turn behind the others.
             markReady(socket);
         } else if (m_peers.at(socket).closed) {
             discard(socket);
+        } else {
+            // All read, for now: replies held back behind these bytes may go.
+            sendReplies(socket, m_peers.at(socket));
         }
     }
     updateAccepting();

@@ -22,7 +22,7 @@ class QTcpSocket;
 class QTimer;
 
 // The relay's listening side: whatever a connection delivers in one read becomes one frame on the
-// serial link, untouched; the server never writes to a connection.
+// serial link, untouched.
 //
 // Reads are taken from a posted call, never inside Qt's socket notification, so that the receiver
 // may do as it likes with the connection, and connections that became ready together take turns.
@@ -49,6 +49,19 @@ class QTimer;
 // (kKeepAlive) ends connections whose peer vanished without a word. Whether a frame has left the
 // line is told by what the link's queue cost when the frame joined it: the line takes at most that
 // long to get to its end.
+//
+// A frame read through read() is answered: the receiver hands its outcome back with reply(), and the
+// line goes out on the connection it came from, after the replies to the frames read before it
+// there, so a client that sends several frames gets one line each, in order. A frame waits for its
+// reply at most as long as the link's queue was when it joined it and the answer time-out after
+// that (Limits::answerTimeout); past that it gets none, and the frames behind it theirs. While a
+// frame waits for its reply its connection is neither idle nor makes way, and the idle time counts
+// from its last reply. No line is written while bytes of the peer wait unread: a peer that sent and
+// closed may be behind them, and a line reaching a closed peer comes back as a reset, which would
+// take those bytes (its frames) with it. A peer that has gone before its reply takes nothing and
+// costs nothing: the reply is dropped, and a reset that a late line provokes is no news. Replies that
+// a peer does not read, or that wait for its bytes to be read, pile up to kMaxUnsentReplyBytes at
+// most; past that they are dropped.
 //
 // Only allowed peers are served (PeerAllowList over Access::allow): others are closed unread as
 // soon as they are taken, and each refused address is told once through notice(), never a box.
@@ -77,11 +90,28 @@ public:
     // unsaid, so that a scan of the network costs neither memory nor a flood of notices.
     static constexpr int kRefusalsTold = 16;
 
+    // What a frame's reply may take beyond its answer time-out: the outcome is known on the link's
+    // thread and posted to ours.
+    static constexpr std::chrono::milliseconds kReplyMargin{250};
+    // Replies written and not yet taken by the peer, at most: a peer that sends and never reads
+    // gets no more once this much waits for it.
+    static constexpr qint64 kMaxUnsentReplyBytes = 16 * 1024;
+    // The link's own answer time-out, unless told another (RelayServerApi::setAnswerTimeout()).
+    static constexpr std::chrono::milliseconds kAnswerTimeout{1000};
+
     // The bounds and times of the server, which tests make small to stay short.
     struct Limits
     {
         int maxConnections = kMaxConnections;
         std::chrono::milliseconds idleTime = kIdleTime;
+        std::chrono::milliseconds answerTimeout = kAnswerTimeout;
+    };
+
+    // A frame read for the receiver, and how reply() names it.
+    struct Frame
+    {
+        QByteArray text;
+        quint64 number = 0;
     };
 
     RelayServer(quint16 port, std::function<std::chrono::microseconds()> queuedLineTime, Access access = {},
@@ -101,6 +131,14 @@ public:
     int connectionCount() const override { return static_cast<int>(m_peers.size()); }
     bool isHoldingBack() const override;
     void linkQueueShrunk() override;
+    void setAnswerTimeout(std::chrono::milliseconds timeout) override;
+    void reply(quint64 frame, const QByteArray &line) override;
+
+    // For the receiver of clientRead: the frame waiting on `connection` (at most kMaxFrame bytes),
+    // whose reply is now due.
+    Frame read(QTcpSocket *connection);
+    // Frames read and not yet answered or given up, on every connection.
+    int repliesDue() const;
 
 signals:
     // Bytes are waiting on `connection` and the link has room for them: the receiver reads them now,
@@ -128,6 +166,18 @@ private:
         QDeadlineTimer frameOnLine{0};
         // Closed as idle when this passes with nothing more sent.
         QDeadlineTimer quietUntil;
+        // Frames read through read(), in order, until their replies have gone out or their wait is
+        // over; `due` is set once the frame is in the link's queue.
+        struct Reply
+        {
+            quint64 frame = 0;
+            QDeadlineTimer due{QDeadlineTimer::Forever};
+            bool given = false;
+            QByteArray line;
+        };
+        std::deque<Reply> replies;
+        // A reply has been written: a reset after it may be the peer that had closed before it.
+        bool replied = false;
     };
 
     void acceptPending();
@@ -148,6 +198,8 @@ private:
     bool isReady(QTcpSocket *socket) const;
     void scheduleDrain();
     void drain();
+    void sendReplies(QTcpSocket *socket, Peer &peer);
+    void flushSoon(QTcpSocket *socket);
     void discard(QTcpSocket *socket);
     void forget(QTcpSocket *socket);
     void report(const QString &text);
@@ -167,6 +219,7 @@ private:
     QSet<QHostAddress> m_refusalsTold;
     int m_refusalsTotal = 0;
     quint64 m_nextArrival = 0;
+    quint64 m_nextFrame = 1;
     // Runs until the next idle connection is due to close, or the next held frame has left the line.
     QTimer *m_sweepTimer = nullptr;
     QTcpServer *m_server = nullptr;

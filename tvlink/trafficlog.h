@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <mutex>
+#include <optional>
 
 // A log of what went over the line, for support: one line per frame sent and per answer or run of
 // other bytes received, and one per event of the port (opened, failed to open and why, the device
@@ -56,6 +57,9 @@ public:
 
     // The bytes as the log shows them.
     static QByteArray escaped(const QByteArray &bytes);
+    // The bytes that escaped() showed as `text`; nothing when `text` is not what escaped() makes
+    // (a byte it would have escaped, an unknown or cut escape).
+    static std::optional<QByteArray> unescaped(const QByteArray &text);
 
 signals:
     // Writing has stopped, for the reason given; said once until writing resumes.

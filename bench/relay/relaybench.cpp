@@ -17,9 +17,11 @@
 //     checked, and how long a new client's command takes to reach the line once the flood stops.
 //  6. idle peers: 100 connections from one host that send nothing and stay open, then one more
 //     client: from its connect() to its frame's carriage return on the pty (five rounds).
+//  7. a client's light: a client window (Client mode) against a server on a thread of its own that
+//     answers each command at once; from the answer line written to the client's light showing it.
 // All traffic is on 127.0.0.1; the window's serial port is a pseudo-terminal.
 //
-//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_relay [runs=100] [burst clients=500] [sections=123456]
+//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_relay [runs=100] [burst clients=500] [sections=1234567]
 #include "windowfixture.h"
 #include "../memory.h"
 #include "../stats.h"
@@ -28,7 +30,9 @@
 
 #include "widgets/gradientcheckbox.h"
 #include "widgets/gradientradiobutton.h"
+#include "widgets/signallight.h"
 #include "relay/relayapi.h"
+#include "remote/keytable.h"
 #include "tvlink/seriallink.h"
 
 #include <QApplication>
@@ -240,7 +244,7 @@ int main(int argc, char **argv)
         return runFlooder(static_cast<quint16>(atoi(argv[2])), atoi(argv[3]), atoi(argv[4]));
 
     QApplication app(argc, argv);
-    const QByteArray sections = argc > 3 ? QByteArray(argv[3]) : QByteArray("123456");
+    const QByteArray sections = argc > 3 ? QByteArray(argv[3]) : QByteArray("1234567");
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
     const int burst = argc > 2 ? std::max(1, atoi(argv[2])) : 500;
 
@@ -832,6 +836,95 @@ int main(int argc, char **argv)
         else
             std::printf("  connect() to carriage return: median %.0f ms, worst %.0f ms, lost %d (goal <= 2000 ms)\n",
                 median(waits), *std::max_element(waits.begin(), waits.end()), lost);
+    }
+    if (sections.contains('7')) {
+        // A server on a thread of its own that answers each command at once and notes when its line
+        // went out; on loopback that is when it reaches the client.
+        const quint16 replyPort = freePort();
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(replyPort);
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || ::listen(listener, 16) != 0) {
+            std::fprintf(stderr, "the answering server does not listen\n");
+            return 1;
+        }
+        std::atomic<bool> stop{false};
+        std::atomic<Clock::rep> replied{0};
+        std::thread answering([&] {
+            const QByteArray line = "LGR1 answered c 01 OK02x\r\n";
+            while (!stop) {
+                pollfd p{listener, POLLIN, 0};
+                if (::poll(&p, 1, 20) <= 0)
+                    continue;
+                const int fd = ::accept(listener, nullptr, nullptr);
+                if (fd < 0)
+                    continue;
+                QByteArray frame;
+                char buffer[64];
+                while (frame.size() < 7) {
+                    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                    if (n <= 0)
+                        break;
+                    frame.append(buffer, n);
+                }
+                replied = Clock::now().time_since_epoch().count();
+                sendAll(fd, line.constData(), static_cast<size_t>(line.size()));
+                // Until the client closes, as it does once it has read the line.
+                while (::read(fd, buffer, sizeof buffer) > 0) {
+                }
+                ::close(fd);
+            }
+        });
+
+        WindowFixture clientFixture({}, replyPort);
+        MainWindow &client = clientFixture.create();
+        networkCheck(client)->click();
+        clientRadio(client)->click();
+        auto *light = client.findChild<SignalLight *>(QStringLiteral("m_outcomeLight"));
+        const KeyTable::Key *volumeUp = nullptr;
+        for (const KeyTable::Key &key : KeyTable::kKeys) {
+            if (key.code == std::string_view(" 02"))
+                volumeUp = &key;
+        }
+        std::vector<double> shown;
+        int missed = 0;
+        for (int i = 0; i < runs && light && volumeUp; ++i) {
+            Clock::time_point lit{};
+            const QMetaObject::Connection watch =
+                QObject::connect(light, &SignalLight::stateChanged, &client, [&](SignalLight::State state) {
+                    if (state == SignalLight::State::Answered)
+                        lit = Clock::now();
+                });
+            replied = 0;
+            remotePage(client)->pressKey(*volumeUp);
+            QElapsedTimer waited;
+            waited.start();
+            while (lit == Clock::time_point{} && waited.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QObject::disconnect(watch);
+            if (lit == Clock::time_point{} || replied == 0) {
+                ++missed;
+                continue;
+            }
+            shown.push_back(ms(lit - Clock::time_point(Clock::duration(replied.load()))));
+            // The light shows idle-to-outcome changes only: back to waiting with the next key.
+            while (relayClient(client)->attempts() > 0 && waited.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        stop = true;
+        answering.join();
+        ::close(listener);
+        std::printf("a client's light after the server's answer reaches it, %zu keys\n", shown.size());
+        if (shown.empty())
+            std::printf("  no answer came through (missed %d)\n", missed);
+        else
+            std::printf("  answer line written to the light shown: median %.3f ms, p90 %.3f ms, missed %d (goal <= 5 ms "
+                        "median)\n",
+                        median(shown), percentile(shown, 0.9), missed);
     }
     std::printf("error boxes %lld\n", static_cast<long long>(fixture.errors.size()));
     return 0;

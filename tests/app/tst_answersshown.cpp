@@ -229,6 +229,8 @@ private slots:
                  qPrintable(text));
     }
 
+    // In Client mode Check asks through the server (tst_relay has the server's side): the set on
+    // this PC's line hears nothing, and a server that cannot be reached is named, without a box.
     void checkLineInClientMode()
     {
         WindowFixture f;
@@ -239,9 +241,11 @@ private slots:
         networkPanel(w)->onClientClicked();
         clientRadio(w)->setChecked(true);
         statePanel(w)->checkButton()->click();
-        QVERIFY(checkText(w).startsWith(QLatin1String("In Client mode")));
+        QCOMPARE(checkText(w), QStringLiteral("Asking the TV through the server at 127.0.0.1..."));
+        QTRY_VERIFY(checkText(w).startsWith(QLatin1String("The server at 127.0.0.1 cannot be reached: ")));
         QTest::qWait(200);
         QCOMPARE(set.frames(), QByteArrayList{});
+        QVERIFY(f.errors.isEmpty());
     }
 
     // Without the tick the window asks nothing by itself; with it, power, volume, mute and input

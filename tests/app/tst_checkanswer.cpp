@@ -80,8 +80,15 @@ private slots:
         mixed = outcome(K::Answered, "00");
         mixed.garbled = true;
         add("standby, another answer mixed", StateQuestions::outcomeWords(mixed, QStringLiteral("1")));
-        add("client mode", QStringLiteral("In Client mode the keys go to the server: check the TV on the PC that has "
-                                          "the cable."));
+        // In Client mode, through a server at the longest IPv4 address.
+        add("client: through the server, no answer",
+            QStringLiteral("Through the server at 192.168.100.200: %1")
+                .arg(StateQuestions::outcomeWords(outcome(K::NoAnswer), QStringLiteral("12"))));
+        add("client: server silent",
+            QStringLiteral("The server at 192.168.100.200 took the question, but nothing came back: it may be an older "
+                           "version that does not report, or have no cable to the TV."));
+        add("client: server unreachable",
+            QStringLiteral("The server at 192.168.100.200 cannot be reached: Socket error 10061: Connection refused"));
         add("port cannot open", QStringLiteral("The port cannot be opened: /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_"
                                                "A50285BI-if00-port0: No such file or directory. The port chosen now "
                                                "is opened at the next start."));

@@ -2,8 +2,14 @@
 // Client mode, and the frames that a Server writes to its own line (a real pseudo-terminal), all
 // over real loopback sockets.
 #include "loopback.h"
+#include "simulatedset.h"
 #include "testplatform.h"
 #include "windowfixture.h"
+
+#include "app/tvstatepanel.h"
+#include "widgets/noticearea.h"
+#include "widgets/gradientbutton.h"
+#include "widgets/signallight.h"
 
 #include "widgets/errorbox.h"
 #include "widgets/picturecontrol.h"
@@ -22,11 +28,13 @@
 #include <QMouseEvent>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -104,7 +112,57 @@ void tickNetwork(MainWindow &w)
         networkCheck(w)->click();
 }
 
+SignalLight *light(MainWindow &w)
+{
+    return w.findChild<SignalLight *>(QStringLiteral("m_outcomeLight"));
+}
+
+TvStatePanel *statePanel(MainWindow &w)
+{
+    return w.findChild<TvStatePanel *>(QStringLiteral("m_tvStatePanel"));
+}
+
+QString labelText(MainWindow &w, const char *name)
+{
+    auto *label = w.findChild<QLabel *>(QLatin1String(name));
+    return label ? label->text() : QStringLiteral("(no %1)").arg(QLatin1String(name));
+}
+
+// What Check said, in the notice area beside it.
+QString checkText(MainWindow &w)
+{
+    auto *notices = w.findChild<NoticeArea *>();
+    return notices ? notices->text(QStringLiteral("check")) : QStringLiteral("(no notice area)");
+}
+
+// A server window with a television behind it, and a client window that uses it.
+struct ServerAndClient
+{
+    explicit ServerAndClient(SimulatedSet::Mode mode = SimulatedSet::Mode::Answers)
+        : port(freePort())
+        , serverSide({}, port)
+        , set(serverSide.pty, mode)
+        , clientSide({}, port)
+        , server(serverSide.create())
+        , client(clientSide.create())
+    {
+        tickNetwork(server);
+        serverRadio(server)->click();
+        tickNetwork(client);
+        clientRadio(client)->click();
+    }
+    quint16 port;
+    WindowFixture serverSide;
+    SimulatedSet set;
+    WindowFixture clientSide;
+    MainWindow &server;
+    MainWindow &client;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(SimulatedSet::Mode)
+Q_DECLARE_METATYPE(SignalLight::State)
 
 class TestRelay : public QObject
 {
@@ -130,11 +188,16 @@ private slots:
     void clickBesideKeysResendsPreviousCommand();
     void emptyAddressConnectsToLoopback();
     void clientToServerEndToEnd();
+    void clientsLightShowsWhatTheServersSetSaid_data();
+    void clientsLightShowsWhatTheServersSetSaid();
+    void checkAndStateOnAClientGoThroughTheServer();
+    void checkThroughAServerThatSaysNothing();
     // Server mode.
     void twoCommandsInOneReadAreOneLine();
     void twoClientsEachGiveTheirOwnFrames();
     void bytesPassUnchanged();
     void floodIsHeldBackAndArrivesWhole();
+    void clientsThatSendAndCloseAtOnceCostNothing();
     // Failures.
     void portTakenGivesBindError();
     void peerOutsideTheSettingsListIsRefusedWithoutABox();
@@ -303,7 +366,7 @@ void TestRelay::addressFieldSetsHost()
     click(remotePicture(w), kVolumeUp);
     QVERIFY(relayClient(w));
     QCOMPARE(relayClient(w)->host(), host);
-    QTRY_COMPARE(capture.closed, QList<QByteArray>{QByteArray("mc 1 02")});
+    QTRY_COMPARE_WITH_TIMEOUT(capture.closed, QList<QByteArray>{QByteArray("mc 1 02")}, 10000);
 
     // Once the client exists, the field sets its host directly, by the same rule.
     hostEdit(w)->setText(host.toUpper());
@@ -433,8 +496,13 @@ void TestRelay::volumeUpCarriesSevenBytes()
     clientRadio(w)->click();
     click(remotePicture(w), kVolumeUp);
     QCOMPARE(networkPanel(w)->pendingCommand(), QStringLiteral("mc 1 02"));
-    // One connection, closed by the client, carrying exactly the command text.
-    QTRY_COMPARE(capture.closed, QList<QByteArray>{QByteArray("mc 1 02")});
+    QCOMPARE(light(w)->state(), SignalLight::State::Waiting);
+    // One connection, closed by the client, carrying exactly the command text. This server never
+    // answers: the client waits its while, then shows the key as taken but not confirmed.
+    QTRY_COMPARE_WITH_TIMEOUT(capture.closed, QList<QByteArray>{QByteArray("mc 1 02")}, 10000);
+    QTRY_COMPARE(light(w)->state(), SignalLight::State::NotConfirmed);
+    QVERIFY2(light(w)->description().startsWith(QLatin1String("Volume up: taken by the server at ")),
+             qPrintable(light(w)->description()));
     QCOMPARE(f.serialBytes(), QByteArray());
     QVERIFY(f.errors.isEmpty());
 }
@@ -449,10 +517,10 @@ void TestRelay::clickBesideKeysResendsPreviousCommand()
     clientRadio(w)->click();
     // Before any key: a connection that carries nothing.
     click(remotePicture(w), kNoKey);
-    QTRY_COMPARE(capture.closed, QList<QByteArray>{QByteArray()});
+    QTRY_COMPARE_WITH_TIMEOUT(capture.closed, QList<QByteArray>{QByteArray()}, 10000);
     click(remotePicture(w), kVolumeUp);
     click(remotePicture(w), kNoKey);
-    QTRY_COMPARE(capture.closed, (QList<QByteArray>{QByteArray(), "mc 1 02", "mc 1 02"}));
+    QTRY_COMPARE_WITH_TIMEOUT(capture.closed, (QList<QByteArray>{QByteArray(), "mc 1 02", "mc 1 02"}), 10000);
     QVERIFY(f.errors.isEmpty());
 }
 
@@ -467,7 +535,7 @@ void TestRelay::emptyAddressConnectsToLoopback()
     hostEdit(w)->clear();
     click(remotePicture(w), kVolumeUp);
     QCOMPARE(relayClient(w)->host(), QString());
-    QTRY_COMPARE(capture.closed, QList<QByteArray>{QByteArray("mc 1 02")});
+    QTRY_COMPARE_WITH_TIMEOUT(capture.closed, QList<QByteArray>{QByteArray("mc 1 02")}, 10000);
 }
 
 void TestRelay::clientToServerEndToEnd()
@@ -491,6 +559,105 @@ void TestRelay::clientToServerEndToEnd()
     QCOMPARE(clientSide.serialBytes(), QByteArray());
     QTRY_COMPARE(relayServer(server)->connectionCount(), 0);
     QVERIFY(serverSide.errors.isEmpty());
+}
+
+// A key on the client lights the client's own light with what the set behind the server said, as a
+// local key would; the server's light shows the relayed key as well.
+void TestRelay::clientsLightShowsWhatTheServersSetSaid_data()
+{
+    QTest::addColumn<SimulatedSet::Mode>("mode");
+    QTest::addColumn<SignalLight::State>("state");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("answered") << SimulatedSet::Mode::Answers << SignalLight::State::Answered
+                              << "Volume up: answered by the TV at ";
+    QTest::newRow("refused") << SimulatedSet::Mode::Refuses << SignalLight::State::Refused
+                             << "Volume up: refused by the TV at ";
+    QTest::newRow("no answer") << SimulatedSet::Mode::Silent << SignalLight::State::NoAnswer
+                               << "Volume up: no answer from the TV (";
+}
+
+void TestRelay::clientsLightShowsWhatTheServersSetSaid()
+{
+    QFETCH(SimulatedSet::Mode, mode);
+    QFETCH(SignalLight::State, state);
+    QFETCH(QString, words);
+    ServerAndClient rig(mode);
+    QCOMPARE(light(rig.client)->state(), SignalLight::State::Idle);
+    click(remotePicture(rig.client), kVolumeUp);
+    QCOMPARE(light(rig.client)->state(), SignalLight::State::Waiting);
+    QTRY_COMPARE_WITH_TIMEOUT(light(rig.client)->state(), state, 10000);
+    QVERIFY2(light(rig.client)->description().startsWith(words), qPrintable(light(rig.client)->description()));
+    QCOMPARE(light(rig.server)->state(), state);
+    QCOMPARE(rig.set.frames(), QByteArrayList{"mc 1 02"});
+    // The client closed once it had its reply; the server holds nothing.
+    QTRY_COMPARE(relayClient(rig.client)->attempts(), 0);
+    QTRY_COMPARE(relayServer(rig.server)->connectionCount(), 0);
+    // A click beside the keys sends the key again, and the light shows it again.
+    click(remotePicture(rig.client), kNoKey);
+    QCOMPARE(light(rig.client)->state(), SignalLight::State::Waiting);
+    QTRY_COMPARE_WITH_TIMEOUT(light(rig.client)->state(), state, 10000);
+    QVERIFY(light(rig.client)->description().startsWith(words));
+    QCOMPARE(rig.set.frames(), (QByteArrayList{"mc 1 02", "mc 1 02"}));
+    QVERIFY(rig.serverSide.errors.isEmpty());
+    QVERIFY(rig.clientSide.errors.isEmpty());
+    QCOMPARE(rig.clientSide.serialBytes(), QByteArray());
+}
+
+// Check and the state on a client ask the set behind the server, through the server, and say so;
+// their questions leave both lights alone.
+void TestRelay::checkAndStateOnAClientGoThroughTheServer()
+{
+    ServerAndClient rig;
+    rig.set.volume = 23;
+    statePanel(rig.client)->checkButton()->click();
+    QCOMPARE(checkText(rig.client), QStringLiteral("Asking the TV through the server at 127.0.0.1..."));
+    QTRY_COMPARE_WITH_TIMEOUT(checkText(rig.client),
+                              QStringLiteral("Through the server at 127.0.0.1: The TV answers: it is on."), 10000);
+    QCOMPARE(rig.set.frames(), QByteArrayList{"ka 1 ff"});
+
+    rig.client.show();
+    statePanel(rig.client)->showStateCheck()->setChecked(true);
+    QTRY_COMPARE_WITH_TIMEOUT(labelText(rig.client, "m_inputLabel"), QStringLiteral("Input: HDMI 1"), 20000);
+    QCOMPARE(labelText(rig.client, "m_powerLabel"), QStringLiteral("Power: on"));
+    QCOMPARE(labelText(rig.client, "m_volumeLabel"), QStringLiteral("Volume: 23"));
+    QCOMPARE(labelText(rig.client, "m_muteLabel"), QStringLiteral("Mute: off"));
+    // Check's question, then a round's four, each on a connection of its own: they may reach the
+    // server in any order.
+    QByteArrayList round = rig.set.frames().mid(1, 4);
+    std::sort(round.begin(), round.end());
+    QCOMPARE(rig.set.frames().first(), QByteArray("ka 1 ff"));
+    QCOMPARE(round, (QByteArrayList{"ka 1 ff", "ke 1 ff", "kf 1 ff", "xb 1 ff"}));
+    statePanel(rig.client)->showStateCheck()->setChecked(false);
+    QCOMPARE(light(rig.client)->state(), SignalLight::State::Idle);
+    QCOMPARE(light(rig.server)->state(), SignalLight::State::Idle);
+    QCOMPARE(rig.clientSide.serialBytes(), QByteArray());
+    QVERIFY(rig.serverSide.errors.isEmpty());
+    QVERIFY(rig.clientSide.errors.isEmpty());
+}
+
+// A server that takes the question and says nothing (an older one, or the specification's own):
+// Check says so in plain words; one that cannot be reached is named, without a box.
+void TestRelay::checkThroughAServerThatSaysNothing()
+{
+    const quint16 port = freePort();
+    auto capture = std::make_unique<CaptureServer>(port);
+    WindowFixture f("[RC]\r\nIP=localhost\r\n", port);
+    MainWindow &w = f.create();
+    tickNetwork(w);
+    clientRadio(w)->click();
+    statePanel(w)->checkButton()->click();
+    QCOMPARE(checkText(w), QStringLiteral("Asking the TV through the server at localhost..."));
+    QTRY_COMPARE_WITH_TIMEOUT(checkText(w),
+                              QStringLiteral("The server at localhost took the question, but nothing came back: it may "
+                                             "be an older version that does not report, or have no cable to the TV."),
+                              10000);
+    QCOMPARE(capture->closed, QList<QByteArray>{"ka 1 ff"});
+
+    capture.reset();
+    statePanel(w)->checkButton()->click();
+    QTRY_VERIFY(checkText(w).startsWith(QLatin1String("The server at localhost cannot be reached: ")));
+    QVERIFY(f.errors.isEmpty());
+    QCOMPARE(light(w)->state(), SignalLight::State::Idle);
 }
 
 void TestRelay::twoCommandsInOneReadAreOneLine()
@@ -615,6 +782,31 @@ void TestRelay::floodIsHeldBackAndArrivesWhole()
     QVERIFY(f.errors.isEmpty());
 }
 
+// The specification's own clients send and close at once: their replies go nowhere, without a box,
+// and the server is left holding nothing.
+void TestRelay::clientsThatSendAndCloseAtOnceCostNothing()
+{
+    const quint16 port = freePort();
+    WindowFixture f({}, port);
+    SimulatedSet set(f.pty);
+    MainWindow &w = f.create();
+    tickNetwork(w);
+    serverRadio(w)->click();
+    constexpr int kClients = 10;
+    for (int i = 0; i < kClients; ++i) {
+        const int fd = connectTo(port);
+        QVERIFY(sendAll(fd, "mc 1 " + QByteArray::number(10 + i)));
+        orderlyClose(fd);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(set.answersSent(), kClients, 10000);
+    QTRY_VERIFY(w.link().isIdle());
+    QTRY_COMPARE(relayServer(w)->connectionCount(), 0);
+    QTest::qWait(300);
+    QCOMPARE(set.frames().size(), kClients);
+    QCOMPARE(light(w)->state(), SignalLight::State::Answered);
+    QVERIFY(f.errors.isEmpty());
+}
+
 void TestRelay::portTakenGivesBindError()
 {
     const quint16 port = freePort();
@@ -675,6 +867,7 @@ void TestRelay::refusedConnectionGivesAsynchronousError()
     clientRadio(w)->click();
     click(remotePicture(w), kVolumeUp);
     QTRY_COMPARE(f.errors.size(), 1);
+    QTRY_COMPARE(light(w)->state(), SignalLight::State::NotSent);
     // A failed attempt leaves the client ready for the next click.
     click(remotePicture(w), kVolumeUp);
     QTRY_COMPARE(f.errors.size(), 2);

@@ -144,6 +144,48 @@ struct Rig
     bool heldBack = false;
 };
 
+// A server whose frames are read as the window reads them, each with a reply due, and answered only
+// when the test says so (answer()), with a line that names the frame's text.
+struct ReplyRig
+{
+    explicit ReplyRig(RelayServer::Limits limits = noIdleClosing())
+        : server(freePort(), [] { return std::chrono::microseconds(0); })
+    {
+        server.setLimits(limits);
+        QObject::connect(&server, &RelayServer::clientRead, &server, [this](QTcpSocket *connection) {
+            const RelayServer::Frame frame = server.read(connection);
+            frames.append(frame.text);
+            numbers.append(frame.number);
+            if (answerAtOnce)
+                answer(frame.number, frame.text);
+        });
+        QObject::connect(&server, &RelayServer::clientError, &server, [this](const QString &text) { errors.append(text); });
+    }
+    void answer(quint64 number, const QByteArray &text) { server.reply(number, "LGR1 re " + text + "\r\n"); }
+
+    RelayServer server;
+    QList<QByteArray> frames;
+    QList<quint64> numbers;
+    QStringList errors;
+    bool answerAtOnce = false;
+};
+
+// Everything a plain client socket has received so far, read while the event loop runs.
+struct Received
+{
+    explicit Received(int fd)
+        : fd(fd)
+    {
+    }
+    QByteArray operator()()
+    {
+        bytes += Loopback::readNow(fd);
+        return bytes;
+    }
+    int fd;
+    QByteArray bytes;
+};
+
 } // namespace
 
 class TestRelayServer : public QObject
@@ -176,6 +218,12 @@ private slots:
     void unusableSettingsAreToldAndServeThisComputerAlone();
     void bindAddressThatIsNotLocalGivesBindError();
     void floodWithSmallBoundsStaysBoundedAndServesTheNext();
+    void repliesGoBackInTheOrderFramesWereRead();
+    void peerThatClosedBeforeItsReplyIsNoError_data();
+    void peerThatClosedBeforeItsReplyIsNoError();
+    void frameWaitingForItsReplyKeepsItsConnection();
+    void replyThatComesTooLateIsDropped();
+    void repliesAPeerDoesNotReadAreBounded();
 };
 
 void TestRelayServer::initTestCase()
@@ -914,6 +962,164 @@ void TestRelayServer::floodWithSmallBoundsStaysBoundedAndServesTheNext()
     // Every frame is one read of one connection: the flood's commands whole, or its lone bytes.
     for (const QByteArray &frame : std::as_const(rig.frames))
         QVERIFY2(frame == "mc 1 41" || frame == "s" || (frame.startsWith('f') && frame.size() > 1), frame.constData());
+}
+
+// Several frames on one connection: one line each, in the order the frames were read, whatever
+// order their outcomes come in; nothing for frames read without a reply due.
+void TestRelayServer::repliesGoBackInTheOrderFramesWereRead()
+{
+    ReplyRig rig;
+    QVERIFY(rig.server.open());
+    const int fd = connectTo(rig.server.port());
+    Received received(fd);
+    for (const QByteArray text : {"mc 1 02", "mc 1 03", "ka 1 ff"}) {
+        const qsizetype before = rig.frames.size();
+        QVERIFY(sendAll(fd, text));
+        QTRY_COMPARE(rig.frames.size(), before + 1);
+    }
+    QCOMPARE(rig.frames, (QList<QByteArray>{"mc 1 02", "mc 1 03", "ka 1 ff"}));
+    QCOMPARE(rig.server.repliesDue(), 3);
+    // The last frame's outcome first: it waits for those before it.
+    rig.answer(rig.numbers[2], rig.frames[2]);
+    QTest::qWait(100);
+    QCOMPARE(received(), QByteArray());
+    rig.answer(rig.numbers[0], rig.frames[0]);
+    QTRY_COMPARE(received(), QByteArray("LGR1 re mc 1 02\r\n"));
+    // A second reply to the same frame takes nothing.
+    rig.answer(rig.numbers[0], "again");
+    rig.answer(rig.numbers[1], rig.frames[1]);
+    QTRY_COMPARE(received(), QByteArray("LGR1 re mc 1 02\r\nLGR1 re mc 1 03\r\nLGR1 re ka 1 ff\r\n"));
+    QCOMPARE(rig.server.repliesDue(), 0);
+    QTest::qWait(100);
+    QCOMPARE(received().count('\n'), 3);
+    orderlyClose(fd);
+    QTRY_COMPARE(rig.server.connectionCount(), 0);
+    QVERIFY(rig.errors.isEmpty());
+}
+
+void TestRelayServer::peerThatClosedBeforeItsReplyIsNoError_data()
+{
+    QTest::addColumn<bool>("answerAtOnce");
+    QTest::addColumn<bool>("waitForReply");
+    // The specification's own client: it sends and closes at once.
+    QTest::newRow("closed, then the reply") << false << false;
+    QTest::newRow("closed while the reply is on its way") << true << false;
+    // The reply has come and is left unread: the peer's system closes with a reset.
+    QTest::newRow("closed with the reply unread") << true << true;
+}
+
+// A peer that goes before its reply, or without reading it: the reply goes nowhere, and nothing is
+// shown, kept or grows.
+void TestRelayServer::peerThatClosedBeforeItsReplyIsNoError()
+{
+    QFETCH(bool, answerAtOnce);
+    QFETCH(bool, waitForReply);
+    ReplyRig rig;
+    rig.answerAtOnce = answerAtOnce;
+    QVERIFY(rig.server.open());
+    constexpr int kClients = 20;
+    for (int i = 0; i < kClients; ++i) {
+        const int fd = connectTo(rig.server.port());
+        QVERIFY(sendAll(fd, "mc 1 " + QByteArray::number(10 + i)));
+        if (waitForReply)
+            QTRY_VERIFY(Loopback::isReadable(fd));
+        orderlyClose(fd);
+    }
+    QTRY_COMPARE(rig.frames.size(), kClients);
+    QTRY_COMPARE(rig.server.connectionCount(), 0);
+    for (int i = 0; i < rig.numbers.size(); ++i)
+        rig.answer(rig.numbers[i], rig.frames[i]);
+    QCOMPARE(rig.server.repliesDue(), 0);
+    QTest::qWait(200);
+    QVERIFY2(rig.errors.isEmpty(), qPrintable(rig.errors.join(u'\n')));
+    QCOMPARE(rig.server.connectionCount(), 0);
+}
+
+// While its frame waits for its reply a connection is neither closed as idle nor made to give way
+// to a newcomer; once the reply is out, its idle time counts from there.
+void TestRelayServer::frameWaitingForItsReplyKeepsItsConnection()
+{
+    RelayServer::Limits limits;
+    limits.maxConnections = 1;
+    limits.idleTime = std::chrono::milliseconds(300);
+    limits.answerTimeout = std::chrono::minutes(5);
+    ReplyRig rig(limits);
+    QVERIFY(rig.server.open());
+    const int waiting = connectTo(rig.server.port());
+    Received received(waiting);
+    QVERIFY(sendAll(waiting, "mc 1 02"));
+    QTRY_COMPARE(rig.frames.size(), 1);
+    // A newcomer stays in the backlog: the one connection held waits for its reply.
+    const int newcomer = connectTo(rig.server.port(), Connect::NoWait);
+    QVERIFY(sendAll(newcomer, "mc 1 03") || true);
+    QTest::qWait(1000);
+    QVERIFY(!closedByServer(waiting));
+    QCOMPARE(rig.frames, QList<QByteArray>{"mc 1 02"});
+    rig.answer(rig.numbers[0], rig.frames[0]);
+    QTRY_COMPARE(received(), QByteArray("LGR1 re mc 1 02\r\n"));
+    // Then it is idle: it goes, and the newcomer is served.
+    QTRY_VERIFY_WITH_TIMEOUT(closedByServer(waiting), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.frames, (QList<QByteArray>{"mc 1 02", "mc 1 03"}), 10000);
+    orderlyClose(waiting);
+    orderlyClose(newcomer);
+    QVERIFY(rig.errors.isEmpty());
+}
+
+// A frame waits for its reply no longer than its answer time-out after the line; a reply after that
+// goes nowhere, and the connection is idle from then.
+void TestRelayServer::replyThatComesTooLateIsDropped()
+{
+    RelayServer::Limits limits = noIdleClosing();
+    ReplyRig rig(limits);
+    rig.server.setAnswerTimeout(std::chrono::milliseconds(100));
+    QVERIFY(rig.server.open());
+    const int fd = connectTo(rig.server.port());
+    Received received(fd);
+    QVERIFY(sendAll(fd, "mc 1 02"));
+    QTRY_COMPARE(rig.frames.size(), 1);
+    QVERIFY(sendAll(fd, "mc 1 03"));
+    QTRY_COMPARE(rig.frames.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.server.repliesDue(), 0, 10000);
+    rig.answer(rig.numbers[0], rig.frames[0]);
+    rig.answer(rig.numbers[1], rig.frames[1]);
+    QTest::qWait(100);
+    QCOMPARE(received(), QByteArray());
+    // The next frame is answered as usual.
+    QVERIFY(sendAll(fd, "mc 1 04"));
+    QTRY_COMPARE(rig.frames.size(), 3);
+    rig.answer(rig.numbers[2], rig.frames[2]);
+    QTRY_COMPARE(received(), QByteArray("LGR1 re mc 1 04\r\n"));
+    orderlyClose(fd);
+    QVERIFY(rig.errors.isEmpty());
+}
+
+// A peer that sends and never reads: what waits for it stays within the bound, its frames go on.
+void TestRelayServer::repliesAPeerDoesNotReadAreBounded()
+{
+    ReplyRig rig;
+    rig.answerAtOnce = true;
+    QVERIFY(rig.server.open());
+    const int fd = connectTo(rig.server.port());
+    Loopback::limitSendBuffer(fd, 4096);
+    QTcpSocket *accepted = nullptr;
+    QTRY_COMPARE(rig.server.connectionCount(), 1);
+    accepted = rig.server.findChild<QTcpSocket *>();
+    QVERIFY(accepted);
+    accepted->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
+    // Long lines, so that the system's buffers fill soon and what is left waits in the server.
+    const QByteArray text(RelayServer::kMaxFrame, 'r');
+    qint64 mostWaiting = 0;
+    for (int i = 0; i < 400; ++i) {
+        const qsizetype before = rig.frames.size();
+        QVERIFY(sendAll(fd, text));
+        QVERIFY(waitFor([&] { return rig.frames.size() > before; }, 5000));
+        mostWaiting = std::max(mostWaiting, accepted->bytesToWrite());
+    }
+    QCOMPARE(rig.frames.size(), 400);
+    QVERIFY2(mostWaiting <= RelayServer::kMaxUnsentReplyBytes, QByteArray::number(mostWaiting));
+    QCOMPARE(rig.server.repliesDue(), 0);
+    resetClose(fd);
+    QTRY_COMPARE(rig.server.connectionCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRelayServer)
