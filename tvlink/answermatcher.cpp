@@ -15,6 +15,15 @@ bool isHexText(const QByteArray &text)
 
 } // namespace
 
+std::optional<int> AnswerMatcher::setIdOf(const QByteArray &text)
+{
+    // "[c1][c2] [id] [data] [data]...": fields after the command, one blank apart.
+    const QList<QByteArray> fields = text.split(' ');
+    if (fields.size() >= 2 && isHexText(fields[1]) && fields[1].size() <= 2)
+        return fields[1].toInt(nullptr, 16);
+    return std::nullopt;
+}
+
 char AnswerMatcher::answerLetter(const QByteArray &text)
 {
     return text.size() >= 2 && text[1] >= 'a' && text[1] <= 'z' ? text[1] : 0;
@@ -24,12 +33,8 @@ void AnswerMatcher::frameWritten(FrameId id, const QByteArray &text, Clock::time
                                  std::optional<std::chrono::milliseconds> timeout, FrameOutcome::Origin origin)
 {
     const std::chrono::milliseconds wait = timeout.value_or(m_timeout);
-    Expectation e{id, text, origin, answerLetter(text), std::nullopt, std::nullopt, when + wait, wait};
-    // "[c1][c2] [id] [data] [data]...": fields after the command, one blank apart.
+    Expectation e{id, text, origin, answerLetter(text), setIdOf(text), std::nullopt, when + wait, wait};
     const QList<QByteArray> fields = text.split(' ');
-    if (fields.size() >= 2 && isHexText(fields[1]) && fields[1].size() <= 2) {
-        e.setId = fields[1].toInt(nullptr, 16);
-    }
     if (fields.size() >= 3) {
         QByteArray data;
         bool allBytes = true;
@@ -127,6 +132,22 @@ bool AnswerMatcher::isAwaited(char letter) const
 bool AnswerMatcher::isEveryoneAwaited() const
 {
     return std::any_of(m_waiting.begin(), m_waiting.end(), [](const Expectation &e) { return e.setId && *e.setId == 0; });
+}
+
+bool AnswerMatcher::isAwaitedLike(const QByteArray &text) const
+{
+    const char letter = answerLetter(text);
+    const std::optional<int> id = setIdOf(text);
+    return std::any_of(m_waiting.begin(), m_waiting.end(), [&](const Expectation &e) {
+        // An ID that is no number, or Set ID 0, may be answered by any set.
+        return e.letter == letter && (!e.setId || !id || *e.setId == 0 || *id == 0 || *e.setId == *id);
+    });
+}
+
+bool AnswerMatcher::isQuestion(const QByteArray &text)
+{
+    const QList<QByteArray> fields = text.split(' ');
+    return fields.size() == 3 && fields[2].toLower() == "ff";
 }
 
 int AnswerMatcher::waiting() const

@@ -73,6 +73,11 @@ public:
     // A frame to Set ID 0 waits for its answers (or may still get late ones): every set's answer
     // fits it, so a question to any set would have its answer taken.
     bool isEveryoneAwaited() const;
+    // A frame with the answer letter and Set ID of `text` waits for its answer (or may still get a
+    // late one): an answer to `text` could not be told from its.
+    bool isAwaitedLike(const QByteArray &text) const;
+    // The frame asks for a value (its data is "ff") instead of setting one.
+    static bool isQuestion(const QByteArray &text);
     // Frames waiting for their answer, late ones not counted.
     int waiting() const;
 
@@ -95,6 +100,8 @@ private:
     };
 
     bool fits(const Expectation &e, const AnswerParser::Answer &answer) const;
+    // The Set ID of a frame's text, read as hexadecimal; none when it is not a number.
+    static std::optional<int> setIdOf(const QByteArray &text);
     static Result outcome(const Expectation &e, FrameOutcome::Kind kind, const AnswerParser::Answer &answer = {});
 
     std::chrono::milliseconds m_timeout;

@@ -103,6 +103,12 @@ std::optional<LineWorker::Frame> LineWorker::nextFrame()
 {
     std::optional<Frame> frame;
     if (!m_frames.empty()) {
+        // A question from a person or a peer (the command line's, handed over; a relay client's
+        // Check) waits while a frame would take its answer, and the frames behind it with it, in
+        // order: for one answer time-out at most.
+        const QByteArray &text = m_frames.front().text;
+        if (AnswerMatcher::isQuestion(text) && (m_matcher.isAwaitedLike(text) || m_matcher.isEveryoneAwaited()))
+            return frame;
         frame = std::move(m_frames.front());
         m_frames.pop_front();
     } else if (!m_questions.empty() && !m_matcher.isAwaited(AnswerMatcher::answerLetter(m_questions.front().text))

@@ -30,7 +30,9 @@ class TrafficLog;
 // while idle alike, and matches answers to frames as they come. Questions wait behind every other
 // frame, and one goes out only when no frame with its answer letter, and no frame to every set (Set
 // ID 0), still waits for an answer, so that a click is held up by one question at most and an
-// answer is never taken for the wrong frame.
+// answer is never taken for the wrong frame. A question among the other frames (the command line's,
+// a relay client's) waits, with the frames behind it, while a frame with its letter and Set ID or a
+// frame to every set waits for an answer.
 //
 // Threads: the constructor, open() and start() run on the caller's thread before the worker's
 // thread exists; afterwards only queue(), drop(), waitUntilIdle() and the destructor are called

@@ -18,6 +18,7 @@
 using namespace std::chrono_literals;
 using Kind = SerialLink::Outcome::Kind;
 Q_DECLARE_METATYPE(SimulatedSet::Mode)
+Q_DECLARE_METATYPE(FrameOutcome::Origin)
 
 namespace {
 
@@ -144,21 +145,52 @@ private slots:
         QVERIFY(l.set.answersSent() >= 2);
     }
 
-    // While a frame to every set (Set ID 0) waits for its answers, no question goes out, whatever
-    // its letter: every set's answer fits the frame to all, so the question's would be taken.
-    void noQuestionBesideAFrameToEverySet()
+    // A question never goes out while a frame waits whose answer could not be told from its: one
+    // with its letter and Set ID, or one to every set (Set ID 0), whoever sent either. Frames that
+    // set a value, and questions to another set, are not held.
+    void questionsNeverBesideAnAnswerLikeTheirs_data()
     {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<SerialLink::Origin>("firstOrigin");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<SerialLink::Origin>("secondOrigin");
+        QTest::addColumn<bool>("held");
+        using O = SerialLink::Origin;
+        QTest::newRow("window's question, then the command line's") << QByteArray("ka 01 ff") << O::Question
+                                                                    << QByteArray("ka 01 ff") << O::Local << true;
+        QTest::newRow("command line's question, then the window's") << QByteArray("ka 01 ff") << O::Local
+                                                                    << QByteArray("ka 01 ff") << O::Question << true;
+        QTest::newRow("to every set, then a question") << QByteArray("ka 00 01") << O::Local
+                                                       << QByteArray("kf 01 ff") << O::Question << true;
+        QTest::newRow("to every set, then a relay client's question") << QByteArray("ka 00 01") << O::Local
+                                                                      << QByteArray("kf 01 ff") << O::Relay << true;
+        QTest::newRow("another set's question") << QByteArray("ka 01 ff") << O::Question
+                                                << QByteArray("ka 02 ff") << O::Local << false;
+        QTest::newRow("a click beside a question") << QByteArray("ka 01 ff") << O::Question
+                                                   << QByteArray("ka 01 01") << O::Local << false;
+    }
+    void questionsNeverBesideAnAnswerLikeTheirs()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(SerialLink::Origin, firstOrigin);
+        QFETCH(QByteArray, second);
+        QFETCH(SerialLink::Origin, secondOrigin);
+        QFETCH(bool, held);
         LinkToSet l(SimulatedSet::Mode::Silent);
-        QList<quint64> events; // frames written, and the frame to all's outcome as 0
-        const auto toAll = l.link->send(QByteArray("ka 00 01"));
+        QList<quint64> events; // frames written, and the first frame's outcome as 0
+        quint64 firstId = 0;
         QObject::connect(l.link.get(), &SerialLink::frameWritten, l.link.get(), [&](quint64 id) { events << id; });
         QObject::connect(l.link.get(), &SerialLink::outcome, l.link.get(), [&](const SerialLink::Outcome &o) {
-            if (o.id == toAll)
+            if (o.id == firstId)
                 events << 0;
         });
-        const auto question = l.link->send(QByteArray("kf 01 ff"), SerialLink::Origin::Question);
-        QVERIFY(QTest::qWaitFor([&] { return l.outcomes.count(question) > 0; }, 8000));
-        QCOMPARE(events, (QList<quint64>{toAll, 0, question}));
+        firstId = l.link->send(first, firstOrigin);
+        // The window's questions wait behind every other frame: the second is sent once the first
+        // is on the line, so that the order seen is the hold's, not the queues'.
+        QVERIFY(QTest::qWaitFor([&] { return events.contains(firstId); }, 2000));
+        const auto secondId = l.link->send(second, secondOrigin);
+        QVERIFY(QTest::qWaitFor([&] { return l.outcomes.count(firstId) > 0 && l.outcomes.count(secondId) > 0; }, 8000));
+        QCOMPARE(events, held ? (QList<quint64>{firstId, 0, secondId}) : (QList<quint64>{firstId, secondId, 0}));
     }
 
     void questionsCanBeDropped()
