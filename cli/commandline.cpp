@@ -516,6 +516,30 @@ int runForSets(const Options &o, const Settings &settings, Handover::Request req
     return worstStatus(reports);
 }
 
+// With "All" chosen in the window (its Set ID 00) and a roster, a command that names no set of its
+// own reaches every set as "--sets all" would have it: a power, volume, mute or input frame is
+// followed by each set's check, and a status is each set's. Without a roster Set ID 00 is one frame.
+std::optional<Options> asEveryoneChosen(const Options &o, const Settings &settings)
+{
+    if (o.setId || SetRoster::idOfFrameText(settings.setId) != 0)
+        return std::nullopt;
+    switch (o.request) {
+    case Request::Power:
+    case Request::Volume:
+    case Request::Mute:
+    case Request::Input:
+    case Request::Status:
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (SetRoster::parse(settings.sets.value_or(QString())).roster.isEmpty())
+        return std::nullopt;
+    Options everyone = o;
+    everyone.sets = SetsChoice{true, {}};
+    return everyone;
+}
+
 } // namespace
 
 int run(int argc, char **argv, const Program &program, const Options &o)
@@ -558,6 +582,8 @@ int run(int argc, char **argv, const Program &program, const Options &o)
     request.timeout = o.timeout.value_or(AnswerMatcher::kDefaultAnswerTimeout);
     if (o.sets || o.json)
         return runForSets(o, settings, request);
+    if (const std::optional<Options> everyone = asEveryoneChosen(o, settings))
+        return runForSets(*everyone, settings, request);
     const QString setId = o.setId.value_or(settings.setId);
     // What goes out next: the command's frame, or a round of questions, of which a refused one may
     // bring another (an older set's own question for its input).

@@ -430,6 +430,44 @@ private slots:
         QCOMPARE(array[0].toObject()["id"].toInt(), 0);
     }
 
+    // "All" chosen in the window leaves Set ID 00 in Tv.ini: with a roster, a command that names
+    // no set is checked on each set as "--sets all" is; a key, no roster, or --set-id is one frame.
+    void allChosenInTheWindow_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArrayList>("frames");
+        QTest::addColumn<int>("exitStatus");
+        QTest::newRow("a volume, a roster") << QByteArray("Sets=1,2\r\n") << QStringList{"--volume", "20"}
+                                            << QByteArrayList{"kf 00 14", "kf 01 ff", "kf 02 ff"} << 0;
+        QTest::newRow("status, a roster") << QByteArray("Sets=1,2\r\n") << QStringList{"--status"}
+                                          << QByteArrayList{"ka 01 ff", "kf 01 ff", "ke 01 ff", "xb 01 ff",
+                                                            "ka 02 ff", "kf 02 ff", "ke 02 ff", "xb 02 ff"}
+                                          << 0;
+        QTest::newRow("a key") << QByteArray("Sets=1,2\r\n") << QStringList{"--key", "ok"}
+                               << QByteArrayList{"mc 00 44"} << 2;
+        QTest::newRow("no roster") << QByteArray() << QStringList{"--volume", "20"} << QByteArrayList{"kf 00 14"}
+                                   << 2;
+        QTest::newRow("--set-id as typed") << QByteArray("Sets=1,2\r\n")
+                                           << QStringList{"--volume", "20", "--set-id", "00"}
+                                           << QByteArrayList{"kf 00 14"} << 2;
+    }
+    void allChosenInTheWindow()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QStringList, args);
+        QFETCH(QByteArrayList, frames);
+        QFETCH(int, exitStatus);
+        PtyPair pty;
+        SimulatedLine line(pty);
+        line.addSet(1);
+        line.addSet(2);
+        Program program(iniFor(pty, "00") + ini);
+        const Run r = program.run(args + QStringList{"--timeout", "300"});
+        QCOMPARE(line.frames(), frames);
+        QCOMPARE(r.exitCode, exitStatus);
+    }
+
     // Two sets with one ID answer together, garbled: neither answer is taken for the set's.
     void twoSetsShareAnId()
     {
