@@ -373,6 +373,11 @@ SetsWindow *MainWindow::setsWindow()
         context.notice = [this](const QString &key, const QString &text) { m_notices->post(key, text); };
         context.showingState = [this] { return m_tvStatePanel->isShowingState() && isVisible() && !isMinimized(); };
         context.relayClient = [this] { return m_networkPanel->isClientMode(); };
+        context.askServer = [this](const QByteArray &question, const QObject *receiver,
+                                NetworkPanel::ServerReplyHandler handler) {
+            m_networkPanel->askServer(question, receiver, std::move(handler));
+        };
+        context.serverAddress = [this] { return m_networkPanel->serverInUse(); };
         m_setsWindow = new SetsWindow(*m_link, context, this);
         m_setsButton->show();
         connect(m_setsWindow, &SetsWindow::drivenChanged, this, &MainWindow::showDriven);

@@ -32,6 +32,10 @@ SetsWindow::SetsWindow(SerialLink &link, Context context, QWidget *parent)
     , m_link(link)
     , m_context(std::move(context))
     , m_rotation([this](const QByteArray &question) {
+        if (isClient()) {
+            askServer(question);
+            return;
+        }
         m_link.send(
             question, this,
             [this](const FrameOutcome &o) {
@@ -103,7 +107,7 @@ SetsWindow::SetsWindow(SerialLink &link, Context context, QWidget *parent)
     m_pollTimer = new QTimer(this);
     m_pollTimer->setInterval(5000);
     connect(m_pollTimer, &QTimer::timeout, this, [this] {
-        const bool elsewhere = m_context.relayClient && m_context.relayClient();
+        const bool elsewhere = m_context.relayClient && m_context.relayClient() && !isClient();
         if (m_context.showingState && m_context.showingState() && !elsewhere && !m_rotation.isBusy())
             checkAll();
     });
@@ -175,14 +179,37 @@ void SetsWindow::drive(int id)
 
 void SetsWindow::checkAll()
 {
-    if (m_shutDown || !m_link.isOpen())
+    if (m_shutDown || (!isClient() && !m_link.isOpen()))
         return;
-    if (m_context.relayClient && m_context.relayClient()) {
-        m_context.notice(QStringLiteral("sets check"),
-            QStringLiteral("In Client mode the keys go to the server: check the sets on the PC that has the cable."));
-        return;
-    }
     m_rotation.askAll();
+}
+
+bool SetsWindow::isClient() const
+{
+    return m_context.relayClient && m_context.relayClient() && m_context.askServer;
+}
+
+void SetsWindow::askServer(const QByteArray &question)
+{
+    m_context.askServer(question, this, [this, question](const NetworkPanel::ServerReply &reply) {
+        if (m_shutDown)
+            return;
+        // A server that took the question and told nothing back leaves the set's values unknown,
+        // as a set that does not answer does; one that cannot be reached tells nothing of the set.
+        FrameOutcome outcome{0, question, SerialLink::Origin::Question,
+            reply.error.isEmpty() ? FrameOutcome::Kind::NoAnswer : FrameOutcome::Kind::NotSent, {}, {}};
+        if (reply.outcome) {
+            outcome = *reply.outcome;
+            outcome.text = question;
+            outcome.origin = SerialLink::Origin::Question;
+        }
+        if (!reply.error.isEmpty())
+            m_context.notice(QStringLiteral("sets check"),
+                QStringLiteral("The server at %1 cannot be reached: %2")
+                    .arg(m_context.serverAddress ? m_context.serverAddress() : QString(), reply.error));
+        m_rotation.take(outcome);
+        showStates();
+    });
 }
 
 void SetsWindow::checkAfter(quint64 frameId, const QByteArray &text)

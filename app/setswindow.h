@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/networkpanel.h"
 #include "tvlink/broadcastcheck.h"
 #include "tvlink/seriallink.h"
 #include "tvlink/setroster.h"
@@ -24,7 +25,8 @@ class QTimer;
 // field, so every other part of the window uses it as it uses a typed ID.
 //
 // Its questions are the link's Question frames, one at a time, and none while a frame to every set
-// (Set ID 0) waits for its answers.
+// (Set ID 0) waits for its answers. In Client mode they go to the sets behind the relay server
+// instead, one relayed question at a time, each answered by the server's reply.
 class SetsWindow : public QDialog
 {
     Q_OBJECT
@@ -40,6 +42,11 @@ public:
         std::function<bool()> showingState;
         // Keys go to a relay server: the sets are not on this PC's line.
         std::function<bool()> relayClient;
+        // In Client mode, a question asked of the sets behind the server, and its reply.
+        std::function<void(const QByteArray &question, const QObject *context, NetworkPanel::ServerReplyHandler)>
+            askServer;
+        // The server's address as the client uses it, for the words.
+        std::function<QString()> serverAddress;
     };
 
     SetsWindow(SerialLink &link, Context context, QWidget *parent);
@@ -76,6 +83,9 @@ signals:
     void drivenChanged();
 
 private:
+    // In Client mode with a server to ask: the sets are asked through it.
+    bool isClient() const;
+    void askServer(const QByteArray &question);
     void rosterChanged();
     void startCheck();
     void onCheckOutcome(const FrameOutcome &outcome);

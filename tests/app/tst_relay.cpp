@@ -2,10 +2,12 @@
 // Client mode, and the frames that a Server writes to its own line (a real pseudo-terminal), all
 // over real loopback sockets.
 #include "loopback.h"
+#include "simulatedline.h"
 #include "simulatedset.h"
 #include "testplatform.h"
 #include "windowfixture.h"
 
+#include "app/setswindow.h"
 #include "app/tvstatepanel.h"
 #include "widgets/noticearea.h"
 #include "widgets/gradientbutton.h"
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTcpServer>
+#include <QTableWidget>
 #include <QTcpSocket>
 #include <QLabel>
 #include <QMessageBox>
@@ -192,6 +195,7 @@ private slots:
     void clientsLightShowsWhatTheServersSetSaid();
     void checkAndStateOnAClientGoThroughTheServer();
     void checkThroughAServerThatSaysNothing();
+    void checkAllOnAClientGoesThroughTheServer();
     // Server mode.
     void twoCommandsInOneReadAreOneLine();
     void twoClientsEachGiveTheirOwnFrames();
@@ -658,6 +662,53 @@ void TestRelay::checkThroughAServerThatSaysNothing()
     QTRY_VERIFY(checkText(w).startsWith(QLatin1String("The server at localhost cannot be reached: ")));
     QVERIFY(f.errors.isEmpty());
     QCOMPARE(light(w)->state(), SignalLight::State::Idle);
+}
+
+// A client with a roster asks each set behind the server, one relayed question at a time, and its
+// table shows what each set said; a server that cannot be reached is said in the notice area.
+void TestRelay::checkAllOnAClientGoesThroughTheServer()
+{
+    const quint16 port = freePort();
+    WindowFixture serverSide({}, port);
+    SimulatedLine line(serverSide.pty);
+    line.addSet(1).volume = 30;
+    line.addSet(2, SimulatedSet::Mode::Standby).powerOn = false;
+    WindowFixture clientSide("[RC]\r\nSets=1:Left,2\r\n", port);
+    MainWindow &server = serverSide.create();
+    MainWindow &client = clientSide.create();
+    tickNetwork(server);
+    serverRadio(server)->click();
+    tickNetwork(client);
+    clientRadio(client)->click();
+    auto *sets = client.findChild<SetsWindow *>(QStringLiteral("m_setsWindow"));
+    QVERIFY(sets);
+    int outstanding = 0;
+    int mostOutstanding = 0;
+    connect(&server.link(), &SerialLink::frameWritten, this,
+            [&] { mostOutstanding = std::max(mostOutstanding, ++outstanding); });
+    connect(&server.link(), &SerialLink::outcome, this, [&] { --outstanding; });
+    sets->checkAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!sets->rotation().isBusy(), 20000);
+    QCOMPARE(line.frames(), (QByteArrayList{"ka 01 ff", "kf 01 ff", "ke 01 ff", "xb 01 ff", "ka 02 ff", "kf 02 ff",
+                                            "ke 02 ff", "xb 02 ff"}));
+    QCOMPARE(mostOutstanding, 1);
+    auto *table = sets->findChild<QTableWidget *>(QStringLiteral("m_setsTable"));
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("on"));
+    QCOMPARE(table->item(0, 4)->text(), QStringLiteral("30"));
+    QCOMPARE(table->item(1, 2)->text(), QStringLiteral("standby"));
+    QCOMPARE(clientSide.serialBytes(), QByteArray());
+
+    // The server goes away: the check says so, and what the sets said is no longer known.
+    networkCheck(server)->click();
+    QTRY_VERIFY(!listening(port));
+    sets->checkAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!sets->rotation().isBusy(), 20000);
+    auto *notices = client.findChild<NoticeArea *>();
+    QVERIFY(notices->text(QStringLiteral("sets check")).startsWith(QLatin1String("The server at 127.0.0.1 cannot be reached: ")));
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("?"));
+    QCOMPARE(table->item(1, 2)->text(), QStringLiteral("?"));
+    QVERIFY(serverSide.errors.isEmpty());
+    QVERIFY(clientSide.errors.isEmpty());
 }
 
 void TestRelay::twoCommandsInOneReadAreOneLine()
