@@ -318,7 +318,7 @@ void RemotePage::updateStateLine()
 {
     QStringList lines;
     if (!m_driven.isEmpty())
-        lines << QStringLiteral("For: %1").arg(m_driven);
+        lines << m_driven;
     if (!m_powerLine.isEmpty())
         lines << m_powerLine;
     if (const QString last = m_light->summary(); !last.isEmpty())

@@ -63,7 +63,8 @@ public:
     // What the set last said of its power ("Power: on", "No answer since 07:21:35"; empty: not
     // known), for the state line, which shows it above what became of the last key.
     void showTvPower(const QString &powerLine);
-    // Whom the keys reach ("All", "Left screen (1)"), first in the state line; empty without a roster.
+    // Whom the keys reach ("For: All", "For: Left screen (1)"), first in the state line; empty without a
+    // roster.
     void showDriven(const QString &driven);
 
     // Sends one key of the remote: in Client mode to the relay server, otherwise to the serial

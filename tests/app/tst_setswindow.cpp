@@ -206,8 +206,8 @@ private slots:
     }
 
     // The schedule with "All" chosen: one frame to every set, then each roster set asked whether
-    // it took it, and the notice area names the one that did not. The Timer panel says whom its
-    // entries reach.
+    // it took it, and the notice area names the one that did not. The Timer panel and the R.C.
+    // tab's state line say whom the entries and keys reach.
     void scheduleOnAllIsChecked()
     {
         WindowFixture f;
@@ -218,9 +218,12 @@ private slots:
         line.addSet(3, SimulatedSet::Mode::Silent);
         MainWindow &w = f.create();
         auto *target = timerPanel(w)->findChild<QLabel *>(QStringLiteral("m_timerTargetLabel"));
+        auto *stateLine = w.findChild<QLabel *>(QStringLiteral("m_stateLine"));
         QCOMPARE(target->text(), QStringLiteral("For: Left (1)"));
+        QCOMPARE(stateLine->text(), QStringLiteral("For: Left (1)"));
         setsWindowOf(w)->drive(0);
         QCOMPARE(target->text(), QStringLiteral("For: All"));
+        QCOMPARE(stateLine->text(), QStringLiteral("For: All"));
         f.clock = QDateTime(QDate(2026, 3, 14), QTime(7, 30, 5));
         onTvTime(w)->setMaskedText(QStringLiteral("07:30"));
         onTvCheck(w)->setChecked(true);
