@@ -52,11 +52,14 @@ SetsWindow::SetsWindow(SerialLink &link, Context context, QWidget *parent)
     m_table->setObjectName(QStringLiteral("m_setsTable"));
     m_table->setHorizontalHeaderLabels(
         {QStringLiteral("Name"), QStringLiteral("ID"), QStringLiteral("Power"), QStringLiteral("Input"),
-            QStringLiteral("Volume"), QStringLiteral("Mute"), QStringLiteral("Last answer"), QString()});
+            QStringLiteral("Volume"), QStringLiteral("Mute"), QStringLiteral("Last answer"), QStringLiteral("Note")});
     m_table->verticalHeader()->hide();
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every column as wide as its words, so that a set's whole row is read without scrolling; the
+    // note ("two sets may share this ID") takes what is left.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setAccessibleName(QStringLiteral("Sets on the line"));
 
@@ -91,7 +94,7 @@ SetsWindow::SetsWindow(SerialLink &link, Context context, QWidget *parent)
     grid->addWidget(m_driveCombo, 2, 1, 1, 2);
     grid->addWidget(m_removeButton, 2, 3);
     grid->addWidget(m_checkAllButton, 3, 3);
-    resize(560, 300);
+    resize(720, 300);
 
     m_holdBack = new QTimer(this);
     m_holdBack->setSingleShot(true);
