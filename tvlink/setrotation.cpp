@@ -1,6 +1,8 @@
 #include "setrotation.h"
 
 #include "answermatcher.h"
+#include "commands.h"
+#include "setroster.h"
 
 #include <QList>
 
@@ -64,7 +66,7 @@ QList<int> SetRotation::ids() const
 void SetRotation::askAll()
 {
     for (int id : m_order)
-        m_members.at(id)->questions.askRound(QString::number(id, 16).rightJustified(2, u'0'));
+        m_members.at(id)->questions.askRound(SetRoster::frameId(id));
     sendNext();
 }
 
@@ -74,7 +76,7 @@ void SetRotation::askNextSet()
         return;
     const int id = m_order[m_turn % int(m_order.size())];
     m_turn = (m_turn + 1) % int(m_order.size());
-    m_members.at(id)->questions.askRound(QString::number(id, 16).rightJustified(2, u'0'));
+    m_members.at(id)->questions.askRound(SetRoster::frameId(id));
     sendNext();
 }
 
@@ -122,6 +124,15 @@ bool SetRotation::take(const FrameOutcome &outcome)
         }
         // Its round's next question, an older set's own, joins the queue through the Send.
         changed = m->questions.take(outcome) || changed;
+        // A set answers its power question in standby too, and nothing else there: after silence
+        // or "standby" the rest of its round would only wait out their time-outs.
+        const int id = *idOfFrame(outcome.text);
+        const bool inStandby = outcome.kind == FrameOutcome::Kind::Answered && outcome.data == "00";
+        if ((outcome.kind == FrameOutcome::Kind::NoAnswer || inStandby)
+            && outcome.text == Commands::powerQuestion(SetRoster::frameId(id))) {
+            std::erase_if(m_pending, [id](const auto &p) { return p.first == id; });
+            changed = m->questions.giveUpRound() || changed;
+        }
     }
     sendNext();
     return changed;

@@ -3,6 +3,8 @@
 #include "commands.h"
 #include "tvinputs.h"
 
+#include <utility>
+
 namespace {
 
 constexpr auto kTimeFormat = "HH:mm:ss";
@@ -48,6 +50,23 @@ bool StateQuestions::take(const FrameOutcome &outcome)
     if (!m_waiting.isEmpty())
         return changed;
     const std::optional<QTime> silentBefore = m_silentSince;
+    roundEnded();
+    return changed || silentBefore != m_silentSince;
+}
+
+bool StateQuestions::giveUpRound()
+{
+    if (m_waiting.isEmpty())
+        return false;
+    const std::optional<QTime> silentBefore = m_silentSince;
+    bool changed = false;
+    for (const QByteArray &question : std::exchange(m_waiting, {})) {
+        FrameOutcome unanswered;
+        unanswered.text = question;
+        unanswered.origin = FrameOutcome::Origin::Question;
+        unanswered.kind = FrameOutcome::Kind::NoAnswer;
+        changed = settle(unanswered) || changed;
+    }
     roundEnded();
     return changed || silentBefore != m_silentSince;
 }

@@ -50,6 +50,9 @@ public:
     bool take(const FrameOutcome &outcome);
     // The outcome of a frame somebody else sent. True when the state changed.
     bool observe(const FrameOutcome &outcome);
+    // Ends the open round at once, each question still without an outcome taken as unanswered, for
+    // a sender that has not sent them yet and will not. True when the state changed.
+    bool giveUpRound();
 
     // What still holds.
     const TvState &state() const { return m_state; }

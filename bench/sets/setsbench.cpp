@@ -9,6 +9,7 @@
 // - The window's memory with the ten sets beside it without a roster.
 //
 //   <build>/bench/bench_sets [clicks=200]
+#include "../memory.h"
 #include "../stats.h"
 #include "../volumeupclick.h"
 #include "windowfixture.h"
@@ -37,16 +38,6 @@ namespace {
 
 constexpr int kSets = 10;
 constexpr auto kAnswerDelay = 150ms;
-
-// Resident memory in KiB (Linux).
-long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * 4 : 0;
-}
 
 // The sets: every frame read off the line with the time its first byte came; each set answers its
 // own ID after the delay, with the state it holds.
@@ -149,15 +140,25 @@ int main(int argc, char *argv[])
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
     round();
-    const long oneSet = residentKiB();
+    const long oneSet = rssKiB();
     for (int id = 2; id <= kSets; ++id)
         sets->addSet(id, QStringLiteral("Set number %1").arg(id));
     const double roundMs = round();
     round();
-    const long allSets = residentKiB();
+    const long allSets = rssKiB();
     const double questionLineMs = std::chrono::duration<double, std::milli>(SerialLink::lineTime(8)).count();
     const double roundBound
         = kSets * 4 * (questionLineMs + std::chrono::duration<double, std::milli>(kAnswerDelay).count());
+    // Two sets of the roster that are not on the line: each costs its answer time-out and one
+    // question's line time, not a round's.
+    constexpr int kAbsent = 2;
+    for (int id = kSets + 1; id <= kSets + kAbsent; ++id)
+        sets->addSet(id, QStringLiteral("Absent %1").arg(id));
+    const double withAbsentMs = round();
+    const double withAbsentBound = roundBound
+        + kAbsent * (questionLineMs + std::chrono::duration<double, std::milli>(w.link().answerTimeout()).count());
+    for (int id = kSets + 1; id <= kSets + kAbsent; ++id)
+        sets->removeSet(id);
 
     // Clicks while the rotation goes on.
     std::vector<double> toLine;
@@ -194,6 +195,8 @@ int main(int argc, char *argv[])
     std::printf("  one question's line time: %.3f ms\n", questionLineMs);
     std::printf("  a round of %d sets (%d questions): %.0f ms; line time and answer delays: %.0f ms\n", kSets,
         kSets * 4, roundMs, roundBound);
+    std::printf("  the same with %d absent sets: %.0f ms; line time, answer delays and their time-outs: %.0f ms\n",
+        kAbsent, withAbsentMs, withAbsentBound);
     std::printf("  memory: %+ld KiB for %d more sets (%.1f KiB per set)\n", allSets - oneSet, kSets - 1,
         double(allSets - oneSet) / (kSets - 1));
     return 0;

@@ -116,8 +116,8 @@ private slots:
     }
 
     // "Check all": each set asked in turn, never more than one question on the line unanswered;
-    // a set that answers for an ID not in the roster is found on the line; a silent set shows
-    // "no answer since".
+    // a set in standby or silent is asked its power alone; a set that answers for an ID not in the
+    // roster is found on the line; a silent set shows "no answer since".
     void checkAllOneQuestionAtATime()
     {
         WindowFixture f;
@@ -136,8 +136,8 @@ private slots:
         connect(&w.link(), &SerialLink::outcome, this, [&] { --outstanding; });
         sets->checkAll();
         QTRY_VERIFY_WITH_TIMEOUT(!sets->rotation().isBusy(), 20000);
-        QCOMPARE(line.frames().size(), 12);
-        QCOMPARE(line.frames().mid(0, 4), (QByteArrayList {"ka 01 ff", "kf 01 ff", "ke 01 ff", "xb 01 ff"}));
+        QCOMPARE(line.frames(),
+            (QByteArrayList {"ka 01 ff", "kf 01 ff", "ke 01 ff", "xb 01 ff", "ka 02 ff", "ka 03 ff"}));
         QCOMPARE(mostOutstanding, 1);
         auto *table = sets->findChild<QTableWidget *>(QStringLiteral("m_setsTable"));
         QCOMPARE(table->item(0, 2)->text(), QStringLiteral("on"));

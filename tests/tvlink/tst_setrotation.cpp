@@ -42,15 +42,57 @@ private slots:
             QCOMPARE(sent.size(), i + 1);
             QCOMPARE(sent.last(), expected[i]);
             QVERIFY(rotation.hasOutstanding());
-            rotation.take(outcome(sent.last(), i < 4 ? FrameOutcome::Kind::Answered : FrameOutcome::Kind::NoAnswer,
-                i == 1 ? "14" : "01"));
+            rotation.take(outcome(sent.last(), FrameOutcome::Kind::Answered, i == 1 ? "14" : "01"));
         }
         QVERIFY(!rotation.isBusy());
         QCOMPARE(rotation.stateOf(1)->state().volume, 20);
-        QVERIFY(rotation.stateOf(10)->silentSince().has_value());
+        QVERIFY(!rotation.stateOf(10)->silentSince().has_value());
         QCOMPARE(rotation.lastAnswer(1), m_now);
-        QVERIFY(!rotation.lastAnswer(10));
+        QCOMPARE(rotation.lastAnswer(10), m_now);
         QVERIFY(!rotation.stateOf(2));
+    }
+
+    // A set answers its power question in standby too, and only that one there: after silence or
+    // "standby" the rest of its round is not asked, so such a set costs one question a round, not
+    // four. A set that is on, or refuses the question, is heard and asked on.
+    void aSilentSetCostsOneQuestion_data()
+    {
+        QTest::addColumn<FrameOutcome::Kind>("powerOutcome");
+        QTest::addColumn<QByteArray>("powerData");
+        QTest::addColumn<QByteArrayList>("expected");
+        const QByteArrayList whole {"ka 05 ff", "kf 05 ff", "ke 05 ff", "xb 05 ff", "ka 06 ff", "kf 06 ff",
+            "ke 06 ff", "xb 06 ff"};
+        const QByteArrayList powerAlone {"ka 05 ff", "ka 06 ff", "kf 06 ff", "ke 06 ff", "xb 06 ff"};
+        QTest::newRow("no answer") << FrameOutcome::Kind::NoAnswer << QByteArray() << powerAlone;
+        QTest::newRow("standby") << FrameOutcome::Kind::Answered << QByteArray("00") << powerAlone;
+        QTest::newRow("on") << FrameOutcome::Kind::Answered << QByteArray("01") << whole;
+        QTest::newRow("refused") << FrameOutcome::Kind::Refused << QByteArray("01") << whole;
+    }
+    void aSilentSetCostsOneQuestion()
+    {
+        QFETCH(FrameOutcome::Kind, powerOutcome);
+        QFETCH(QByteArray, powerData);
+        QFETCH(QByteArrayList, expected);
+        QByteArrayList sent;
+        SetRotation rotation([&](const QByteArray &q) { sent << q; }, [this] { return m_now; });
+        rotation.setIds({5, 6});
+        QVERIFY(rotation.observe(outcome("kf 05 1E", FrameOutcome::Kind::Answered, "1e")));
+        rotation.askAll();
+        while (rotation.hasOutstanding()) {
+            const QByteArray question = sent.last();
+            rotation.take(question.startsWith("ka 05") ? outcome(question, powerOutcome, powerData) : outcome(question));
+        }
+        QCOMPARE(sent, expected);
+        QVERIFY(!rotation.isBusy());
+        const StateQuestions *first = rotation.stateOf(5);
+        QCOMPARE(first->silentSince().has_value(), powerOutcome == FrameOutcome::Kind::NoAnswer);
+        // What it said before holds only while it is heard and on.
+        QCOMPARE(first->state().volume.has_value(), sent.contains("kf 05 ff"));
+        if (powerOutcome == FrameOutcome::Kind::NoAnswer)
+            QCOMPARE(first->lines(), QStringList {QStringLiteral("No answer since 12:00:00")});
+        if (powerData == "00")
+            QCOMPARE(first->state().powerOn, false);
+        QVERIFY(!rotation.stateOf(6)->silentSince());
     }
 
     // The tick asks one set's round, the next set at the next tick, never while a round is out.
@@ -63,7 +105,7 @@ private slots:
         rotation.askNextSet(); // busy: nothing more
         QCOMPARE(sent, QByteArrayList {"ka 03 ff"});
         for (int i = 0; i < 4; ++i)
-            rotation.take(outcome(sent.last(), FrameOutcome::Kind::NoAnswer));
+            rotation.take(outcome(sent.last()));
         QCOMPARE(sent.size(), 4);
         rotation.askNextSet();
         QCOMPARE(sent.last(), QByteArray("ka 04 ff"));
