@@ -47,7 +47,10 @@ template<typename Call>
 auto meanwhile(Call call) -> decltype(call())
 {
     auto result = std::async(std::launch::async, std::move(call));
-    QTest::qWaitFor([&] { return result.wait_for(0ms) == std::future_status::ready; }, 30000);
+    // Every call of the client is bounded well below this: one still running is a hang, which
+    // would otherwise hold the whole suite in get().
+    if (!QTest::qWaitFor([&] { return result.wait_for(0ms) == std::future_status::ready; }, 30000))
+        qFatal("a hand-over call did not return within 30 s");
     return result.get();
 }
 
