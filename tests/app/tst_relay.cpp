@@ -689,8 +689,8 @@ void TestRelay::checkAllOnAClientGoesThroughTheServer()
     connect(&server.link(), &SerialLink::outcome, this, [&] { --outstanding; });
     sets->checkAll();
     QTRY_VERIFY_WITH_TIMEOUT(!sets->rotation().isBusy(), 20000);
-    QCOMPARE(line.frames(), (QByteArrayList{"ka 01 ff", "kf 01 ff", "ke 01 ff", "xb 01 ff", "ka 02 ff", "kf 02 ff",
-                                            "ke 02 ff", "xb 02 ff"}));
+    // The set in standby is asked its power alone, as on the line of one's own.
+    QCOMPARE(line.frames(), (QByteArrayList{"ka 01 ff", "kf 01 ff", "ke 01 ff", "xb 01 ff", "ka 02 ff"}));
     QCOMPARE(mostOutstanding, 1);
     auto *table = sets->findChild<QTableWidget *>(QStringLiteral("m_setsTable"));
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("on"));
