@@ -18,7 +18,7 @@ if [ "${1:-}" = "--windows" ]; then
   LG_WINDOWS_SDK="$(scripts/windows-sdk.sh)"
   export LG_WINDOWS_SDK
   cmake --preset windows >/dev/null
-  cmake --build --preset windows -j2
+  cmake --build --preset windows
   session="$PWD/build-win/wine-session"
   runner="$PWD/tests/wine/session.sh"
   trap '"$runner" stop "$session"' EXIT
