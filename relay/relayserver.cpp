@@ -351,12 +351,20 @@ bool RelayServer::canMakeWay(QTcpSocket *socket, const Peer &peer) const
     // a burst's clients send and close, and each of their commands is to reach the line. Bytes
     // that the system holds and Qt has not yet seen count: a connection taken from the backlog a
     // moment ago has its command there.
-    if (!peer.frameOnLine.hasExpired() || !peer.replies.empty())
+    if (!peer.frameOnLine.hasExpired() || awaitsOutcome(peer))
         return false;
     if (peer.hadTurn)
         return true;
     return peer.firstBytesGrace.hasExpired() && !hasBytesWaiting(socket)
         && AcceptedSocket::unreadBytes(socket->socketDescriptor()) == 0;
+}
+
+bool RelayServer::awaitsOutcome(const Peer &peer)
+{
+    // Only until its wait is over: a reply already given but held back behind bytes the peer
+    // sent since is no reason to stay, or a peer that never stops sending could never make way.
+    return std::any_of(peer.replies.begin(), peer.replies.end(),
+        [](const Peer::Reply &r) { return !r.given && !r.due.hasExpired(); });
 }
 
 QTcpSocket *RelayServer::longestHeldThatCanMakeWay() const
@@ -411,13 +419,16 @@ void RelayServer::scheduleSweep()
             next = left;
     };
     for (const auto &[socket, peer] : m_peers) {
-        if (!peer.replies.empty()) {
-            // A reply given and held back goes once the peer's bytes are read, not at a time.
-            if (!peer.replies.front().given)
-                consider(peer.replies.front().due);
-        } else if (!peer.frameOnLine.hasExpired())
+        // The end of a frame's time on the line, or of its wait for its outcome, may let its
+        // connection make way for a newcomer; a reply given and held back goes once the peer's
+        // bytes are read, not at a time.
+        if (!peer.frameOnLine.hasExpired())
             consider(peer.frameOnLine);
-        else if (!peer.closed && !hasBytesWaiting(socket))
+        for (const Peer::Reply &reply : peer.replies) {
+            if (!reply.given)
+                consider(reply.due);
+        }
+        if (peer.replies.empty() && peer.frameOnLine.hasExpired() && !peer.closed && !hasBytesWaiting(socket))
             consider(peer.quietUntil);
         // The end of its grace may let a silent newcomer make way.
         if (!peer.hadTurn && !peer.firstBytesGrace.hasExpired())

@@ -58,7 +58,8 @@ class QTimer;
 // frame waits for its reply its connection is neither idle nor makes way, and the idle time counts
 // from its last reply. No line is written while bytes of the peer wait unread: a peer that sent and
 // closed may be behind them, and a line reaching a closed peer comes back as a reset, which would
-// take those bytes (its frames) with it. A peer that has gone before its reply takes nothing and
+// take those bytes (its frames) with it; a reply so held back, its outcome known, keeps no place
+// (a peer that never stops sending would never make way). A peer that has gone before its reply takes nothing and
 // costs nothing: the reply is dropped, and a reset that a late line provokes is no news. Replies that
 // a peer does not read, or that wait for its bytes to be read, pile up to kMaxUnsentReplyBytes at
 // most; past that they are dropped.
@@ -186,6 +187,8 @@ private:
     void adopt(qintptr descriptor);
     bool hasBytesWaiting(QTcpSocket *socket) const;
     bool canMakeWay(QTcpSocket *socket, const Peer &peer) const;
+    // A frame of the connection still waits for its outcome, within its wait.
+    static bool awaitsOutcome(const Peer &peer);
     QTcpSocket *longestHeldThatCanMakeWay() const;
     void sweep();
     void scheduleSweep();

@@ -149,7 +149,7 @@ struct Rig
 struct ReplyRig
 {
     explicit ReplyRig(RelayServer::Limits limits = noIdleClosing())
-        : server(freePort(), [] { return std::chrono::microseconds(0); })
+        : server(freePort(), [this] { return queued; })
     {
         server.setLimits(limits);
         QObject::connect(&server, &RelayServer::clientRead, &server, [this](QTcpSocket *connection) {
@@ -163,6 +163,8 @@ struct ReplyRig
     }
     void answer(quint64 number, const QByteArray &text) { server.reply(number, "LGR1 re " + text + "\r\n"); }
 
+    // What the link's queue costs: past a second of line time the server reads nobody.
+    std::chrono::microseconds queued{0};
     RelayServer server;
     QList<QByteArray> frames;
     QList<quint64> numbers;
@@ -222,6 +224,7 @@ private slots:
     void peerThatClosedBeforeItsReplyIsNoError_data();
     void peerThatClosedBeforeItsReplyIsNoError();
     void frameWaitingForItsReplyKeepsItsConnection();
+    void replyHeldBehindUnreadBytesDoesNotKeepItsConnection();
     void replyThatComesTooLateIsDropped();
     void repliesAPeerDoesNotReadAreBounded();
 };
@@ -1061,6 +1064,36 @@ void TestRelayServer::frameWaitingForItsReplyKeepsItsConnection()
     QTRY_VERIFY_WITH_TIMEOUT(closedByServer(waiting), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.frames, (QList<QByteArray>{"mc 1 02", "mc 1 03"}), 10000);
     orderlyClose(waiting);
+    orderlyClose(newcomer);
+    QVERIFY(rig.errors.isEmpty());
+}
+
+// A reply that is given but waits behind bytes the peer sent since (it goes out once they are read)
+// keeps no place: a peer that never stops sending would otherwise never make way, and with the
+// bound reached newcomers would wait for ever.
+void TestRelayServer::replyHeldBehindUnreadBytesDoesNotKeepItsConnection()
+{
+    RelayServer::Limits limits = noIdleClosing();
+    limits.maxConnections = 1;
+    ReplyRig rig(limits);
+    QVERIFY(rig.server.open());
+    const int sender = connectTo(rig.server.port());
+    QVERIFY(sendAll(sender, "mc 1 02"));
+    QTRY_COMPARE(rig.frames.size(), 1);
+    // The line is full: what the peer sends next stays unread, and its reply waits behind it.
+    rig.queued = std::chrono::seconds(2);
+    QVERIFY(sendAll(sender, "mc 1 03"));
+    QTest::qWait(200);
+    rig.answer(rig.numbers[0], rig.frames[0]);
+    QCOMPARE(rig.server.repliesDue(), 1);
+    const int newcomer = connectTo(rig.server.port(), Connect::NoWait);
+    QTRY_VERIFY_WITH_TIMEOUT(closedByServer(sender), 5000);
+    QVERIFY(sendAll(newcomer, "mc 1 04"));
+    rig.queued = std::chrono::microseconds(0);
+    rig.server.linkQueueShrunk();
+    // The peer that made way lost its unread bytes, as one that makes way does.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.frames, (QList<QByteArray>{"mc 1 02", "mc 1 04"}), 5000);
+    orderlyClose(sender);
     orderlyClose(newcomer);
     QVERIFY(rig.errors.isEmpty());
 }
