@@ -19,9 +19,13 @@
 //     client: from its connect() to its frame's carriage return on the pty (five rounds).
 //  7. a client's light: a client window (Client mode) against a server on a thread of its own that
 //     answers each command at once; from the answer line written to the client's light showing it.
+//  8. slow senders past the bound: 100 connections each sending one byte a second, more than the
+//     server holds, while one more client sends a command every two seconds: that client's latency
+//     to its frame's carriage return, against one frame of each other held connection plus one
+//     second.
 // All traffic is on 127.0.0.1; the window's serial port is a pseudo-terminal.
 //
-//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_relay [runs=100] [burst clients=500] [sections=1234567]
+//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_relay [runs=100] [burst clients=500] [sections=12345678]
 #include "windowfixture.h"
 #include "../memory.h"
 #include "../stats.h"
@@ -244,7 +248,7 @@ int main(int argc, char **argv)
         return runFlooder(static_cast<quint16>(atoi(argv[2])), atoi(argv[3]), atoi(argv[4]));
 
     QApplication app(argc, argv);
-    const QByteArray sections = argc > 3 ? QByteArray(argv[3]) : QByteArray("1234567");
+    const QByteArray sections = argc > 3 ? QByteArray(argv[3]) : QByteArray("12345678");
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
     const int burst = argc > 2 ? std::max(1, atoi(argv[2])) : 500;
 
@@ -520,14 +524,12 @@ int main(int argc, char **argv)
         fixture.pty.readAvailable();
     };
 
-    if (sections.contains('3')) {
-        settle();
-        // The server holds the slow connections and every command of the client at once: past its
-        // bound a command would wait for one of them to go.
-        constexpr int kCommands = 10;
-        constexpr int kSlow = RelayServerApi::kMaxConnections - kCommands;
+    // `slowCount` connections each sending a byte a second, then one more client sending a command
+    // every two seconds: each command's latency to its carriage return on the pty, and the peak
+    // memory growth. Past the held-connection bound the slow ones that make way for newcomers are
+    // dropped, as the server drops them; their peers do not come back.
+    const auto slowSendersAndOneClient = [&](int slowCount, int commands, long &growth) {
         std::vector<double> waits;
-        long growth = 0;
         whileServing(app, [&] {
             Television tv(fixture.pty.masterFd());
             growth = peakGrowth([&] {
@@ -536,7 +538,7 @@ int main(int argc, char **argv)
                 for (int t = 0; t < 4; ++t) {
                     slow.emplace_back([&, t] {
                         std::vector<int> fds;
-                        for (int i = t; i < kSlow; i += 4)
+                        for (int i = t; i < slowCount; i += 4)
                             fds.push_back(connectBlocking(ourPort));
                         // One byte a second on each connection, spread over the second.
                         while (!stop) {
@@ -545,7 +547,7 @@ int main(int argc, char **argv)
                                     break;
                                 if (fd >= 0)
                                     ::send(fd, "s", 1, MSG_NOSIGNAL);
-                                std::this_thread::sleep_for(std::chrono::milliseconds(1000 * 4 / kSlow));
+                                std::this_thread::sleep_for(std::chrono::milliseconds(1000 * 4 / slowCount));
                             }
                         }
                         for (int fd : fds)
@@ -554,7 +556,7 @@ int main(int argc, char **argv)
                 }
                 std::this_thread::sleep_for(std::chrono::seconds(12)); // every connection busy
                 std::vector<std::pair<QByteArray, Clock::time_point>> sent;
-                for (int i = 0; i < kCommands; ++i) {
+                for (int i = 0; i < commands; ++i) {
                     const QByteArray text = QByteArray("mc 1 ") + QByteArray::number(10 + i);
                     const auto at = Clock::now();
                     const int fd = connectBlocking(ourPort);
@@ -584,21 +586,38 @@ int main(int argc, char **argv)
                     t.join();
             });
         });
-        // What the goal allows: one frame of each slow connection, as long as it takes on the line
-        // (the bytes one connection gathers between its turns: about as many as seconds in a turn),
-        // and one second.
-        const double turn = kSlow * SerialLink::lineTime(0).count() / 1000.0;
+        return waits;
+    };
+    // What the goal allows: one frame of each other held connection, as long as it takes on the
+    // line (the bytes one connection gathers between its turns: about as many as seconds in a
+    // turn), and one second.
+    const auto slowGoal = [](int held) {
+        const double turn = held * SerialLink::lineTime(0).count() / 1000.0;
         const double bytesPerTurn = std::ceil(turn / 1000.0);
-        const double goal = kSlow * SerialLink::lineTime(static_cast<qint64>(bytesPerTurn)).count() / 1000.0 + 1000.0;
-        std::printf("%d connections sending a byte a second, one more client sending a command every 2 s\n", kSlow);
+        return std::pair {bytesPerTurn, held * SerialLink::lineTime(static_cast<qint64>(bytesPerTurn)).count() / 1000.0 + 1000.0};
+    };
+    const auto reportSlow = [](const std::vector<double> &waits, int commands, int held, double bytes, double goal) {
         if (waits.empty()) {
             std::printf("  no command of the client came through\n");
-        } else {
-            std::printf("  client's commands out %zu of %d: latency to the carriage return median %.0f ms, worst %.0f ms\n",
-                        waits.size(), kCommands, median(waits), *std::max_element(waits.begin(), waits.end()));
-            std::printf("  goal: worst <= %d frames of %.0f bytes at 9600 baud and 50 ms each, plus 1 s = %.0f ms: %s\n", kSlow,
-                        bytesPerTurn, goal, *std::max_element(waits.begin(), waits.end()) <= goal ? "met" : "NOT met");
+            return;
         }
+        std::printf("  client's commands out %zu of %d: latency to the carriage return median %.0f ms, worst %.0f ms\n",
+                    waits.size(), commands, median(waits), *std::max_element(waits.begin(), waits.end()));
+        std::printf("  goal: worst <= %d frames of %.0f bytes at 9600 baud and 50 ms each, plus 1 s = %.0f ms: %s\n", held,
+                    bytes, goal, *std::max_element(waits.begin(), waits.end()) <= goal ? "met" : "NOT met");
+    };
+
+    if (sections.contains('3')) {
+        settle();
+        // The server holds the slow connections and every command of the client at once: past its
+        // bound a command would wait for one of them to go (section 8).
+        constexpr int kCommands = 10;
+        constexpr int kSlow = RelayServerApi::kMaxConnections - kCommands;
+        long growth = 0;
+        const std::vector<double> waits = slowSendersAndOneClient(kSlow, kCommands, growth);
+        const auto [bytesPerTurn, goal] = slowGoal(kSlow);
+        std::printf("%d connections sending a byte a second, one more client sending a command every 2 s\n", kSlow);
+        reportSlow(waits, kCommands, kSlow, bytesPerTurn, goal);
         std::printf("  peak memory growth %.2f MiB (goal < 20 MiB)\n", growth / 1024.0);
     }
 
@@ -925,6 +944,24 @@ int main(int argc, char **argv)
             std::printf("  answer line written to the light shown: median %.3f ms, p90 %.3f ms, missed %d (goal <= 5 ms "
                         "median)\n",
                         median(shown), percentile(shown, 0.9), missed);
+    }
+    // ---- 8. Slow senders past the bound ------------------------------------------------------
+    if (sections.contains('8')) {
+        settle();
+        // More slow peers than the server holds: those beyond the bound wait in the backlog, and
+        // each newcomer is taken in place of the longest held that can make way, the client's
+        // commands too.
+        constexpr int kCommands = 5;
+        constexpr int kSlow = 100;
+        long growth = 0;
+        const std::vector<double> waits = slowSendersAndOneClient(kSlow, kCommands, growth);
+        // The goal is one frame of each other held connection, as with the bound not yet reached.
+        const auto [bytesPerTurn, goal] = slowGoal(RelayServerApi::kMaxConnections - 1);
+        std::printf("%d connections sending a byte a second (the server holds %d), one more client sending a command "
+                    "every 2 s\n",
+                    kSlow, RelayServerApi::kMaxConnections);
+        reportSlow(waits, kCommands, RelayServerApi::kMaxConnections - 1, bytesPerTurn, goal);
+        std::printf("  peak memory growth %.2f MiB (goal < 20 MiB)\n", growth / 1024.0);
     }
     std::printf("error boxes %lld\n", static_cast<long long>(fixture.errors.size()));
     return 0;
