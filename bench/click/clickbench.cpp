@@ -179,8 +179,15 @@ QByteArray line(const char *label, const std::vector<double> &ms)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+#ifdef Q_OS_WIN
+        // The Windows SDK is built without FreeType, and Qt's offscreen platform needs it; the
+        // minimal platform with the system's own fonts draws into memory the same way.
+        qputenv("QT_QPA_PLATFORM", "minimal:enable_fonts");
+#else
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    }
     QApplication app(argc, argv);
     const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const bool network = argc > 2 && std::strcmp(argv[2], "network") == 0;

@@ -11,7 +11,7 @@ clicks="${1:-200}"
 build_both bench_click
 # The benchmark exits with 3 when its median misses its goal; the figures are wanted all the same.
 linux="$(QT_QPA_PLATFORM=offscreen build/bench/bench_click "$clicks" || true)"
-# Wine passes no QT_* variable on: the program picks the offscreen platform itself.
+# Wine passes no QT_* variable on: the program picks a platform that draws into memory itself.
 run_under_wine bench_click click.txt "$clicks"
 echo "Linux:"
 echo "$linux"
