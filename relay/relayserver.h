@@ -59,10 +59,10 @@ class QTimer;
 // from its last reply. No line is written while bytes of the peer wait unread: a peer that sent and
 // closed may be behind them, and a line reaching a closed peer comes back as a reset, which would
 // take those bytes (its frames) with it; a reply so held back, its outcome known, keeps no place
-// (a peer that never stops sending would never make way). A peer that has gone before its reply takes nothing and
-// costs nothing: the reply is dropped, and a reset that a late line provokes is no news. Replies that
-// a peer does not read, or that wait for its bytes to be read, pile up to kMaxUnsentReplyBytes at
-// most; past that they are dropped.
+// (a peer that never stops sending would never make way). A peer that has gone before its reply
+// takes nothing and costs nothing: the reply is dropped, and a reset that a late line provokes is no
+// news. Replies that a peer does not read, or that wait for its bytes to be read, pile up to
+// kMaxUnsentReplyBytes at most; past that they are dropped.
 //
 // Only allowed peers are served (PeerAllowList over Access::allow): others are closed unread as
 // soon as they are taken, and each refused address is told once through notice(), never a box.
