@@ -19,6 +19,12 @@ FrameOutcome outcome(
     return o;
 }
 
+// The whole round of sets 5 and 6, in the order they are asked.
+QByteArrayList whole()
+{
+    return {"ka 05 ff", "kf 05 ff", "ke 05 ff", "xb 05 ff", "ka 06 ff", "kf 06 ff", "ke 06 ff", "xb 06 ff"};
+}
+
 } // namespace
 
 class TestSetRotation : public QObject
@@ -60,13 +66,11 @@ private slots:
         QTest::addColumn<FrameOutcome::Kind>("powerOutcome");
         QTest::addColumn<QByteArray>("powerData");
         QTest::addColumn<QByteArrayList>("expected");
-        const QByteArrayList whole {"ka 05 ff", "kf 05 ff", "ke 05 ff", "xb 05 ff", "ka 06 ff", "kf 06 ff",
-            "ke 06 ff", "xb 06 ff"};
         const QByteArrayList powerAlone {"ka 05 ff", "ka 06 ff", "kf 06 ff", "ke 06 ff", "xb 06 ff"};
         QTest::newRow("no answer") << FrameOutcome::Kind::NoAnswer << QByteArray() << powerAlone;
         QTest::newRow("standby") << FrameOutcome::Kind::Answered << QByteArray("00") << powerAlone;
-        QTest::newRow("on") << FrameOutcome::Kind::Answered << QByteArray("01") << whole;
-        QTest::newRow("refused") << FrameOutcome::Kind::Refused << QByteArray("01") << whole;
+        QTest::newRow("on") << FrameOutcome::Kind::Answered << QByteArray("01") << whole();
+        QTest::newRow("refused") << FrameOutcome::Kind::Refused << QByteArray("01") << whole();
     }
     void aSilentSetCostsOneQuestion()
     {
@@ -93,6 +97,15 @@ private slots:
         if (powerData == "00")
             QCOMPARE(first->state().powerOn, false);
         QVERIFY(!rotation.stateOf(6)->silentSince());
+
+        // Back on the next round: asked the whole round again, and heard again.
+        sent.clear();
+        rotation.askAll();
+        while (rotation.hasOutstanding())
+            rotation.take(outcome(sent.last()));
+        QCOMPARE(sent, whole());
+        QVERIFY(!first->silentSince());
+        QCOMPARE(first->state().powerOn, true);
     }
 
     // The tick asks one set's round, the next set at the next tick, never while a round is out.
