@@ -84,7 +84,8 @@ private slots:
         rotation.askAll();
         while (rotation.hasOutstanding()) {
             const QByteArray question = sent.last();
-            rotation.take(question.startsWith("ka 05") ? outcome(question, powerOutcome, powerData) : outcome(question));
+            rotation.take(
+                question.startsWith("ka 05") ? outcome(question, powerOutcome, powerData) : outcome(question));
         }
         QCOMPARE(sent, expected);
         QVERIFY(!rotation.isBusy());
