@@ -152,27 +152,43 @@ if ! fetch_sources; then
 fi
 qtsrc="$(find "$work/src" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)"
 jpegsrc="$(find "$work/src" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n1)"
-[ -n "$qtsrc" ] && [ -n "$jpegsrc" ] || { say "apt-get source gave no source folders"; exit 1; }
+if [ -z "$qtsrc" ] || [ -z "$jpegsrc" ]; then
+  say "apt-get source gave no source folders: taking the prebuilt SDK of every feature instead"
+  prebuilt
+  exit
+fi
 
 toolchain="$repo/cmake/mingw64.cmake" # without LG_WINDOWS_SDK it is exactly the one the SDK is built with
 unset LG_WINDOWS_SDK
 prefix="$work/sdk"
 jobs="$(nproc)"
 
-(cd "$qtsrc" && patch -p1 <"$patch_file") >&2
-cmake -S "$qtsrc" -B "$work/build-qt" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH=/usr \
-  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DCMAKE_INSTALL_PREFIX="$prefix" "${qt_options[@]}" >&2
-ninja -j"$jobs" -C "$work/build-qt" >&2
-cmake --install "$work/build-qt" >&2
+# Each step is checked by hand: the function runs as a condition, where errexit does not apply.
+build_sdk() {
+  (cd "$qtsrc" && patch -p1 <"$patch_file") >&2 || return 1
+  cmake -S "$qtsrc" -B "$work/build-qt" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DCMAKE_INSTALL_PREFIX="$prefix" "${qt_options[@]}" >&2 \
+    || return 1
+  ninja -j"$jobs" -C "$work/build-qt" >&2 || return 1
+  cmake --install "$work/build-qt" >&2 || return 1
 
-cmake -S "$jpegsrc" -B "$work/build-jpeg" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DWITH_SIMD=OFF \
-  -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF >&2
-ninja -j"$jobs" -C "$work/build-jpeg" >&2
-cmake --install "$work/build-jpeg" >&2
-# libjpeg-turbo's command-line tools and documentation are not part of the SDK.
-rm -rf "$prefix/share/doc" "$prefix/share/man"
-rm -f "$prefix"/bin/{cjpeg,djpeg,jpegtran,rdjpgcom,wrjpgcom,tjbench}.exe
+  cmake -S "$jpegsrc" -B "$work/build-jpeg" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DWITH_SIMD=OFF \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF >&2 || return 1
+  ninja -j"$jobs" -C "$work/build-jpeg" >&2 || return 1
+  cmake --install "$work/build-jpeg" >&2 || return 1
+  # libjpeg-turbo's command-line tools and documentation are not part of the SDK.
+  rm -rf "$prefix/share/doc" "$prefix/share/man"
+  rm -f "$prefix"/bin/{cjpeg,djpeg,jpegtran,rdjpgcom,wrjpgcom,tjbench}.exe
+}
+
+# Sources of another release than the configuration was made for may not take the patch or the
+# configuration: the program is still built, against the prebuilt SDK, and the reason stays above.
+if ! build_sdk; then
+  say "the SDK could not be built from $(basename "$qtsrc") and $(basename "$jpegsrc"): taking the prebuilt SDK of every feature instead"
+  prebuilt
+  exit
+fi
 
 echo "built from $(basename "$qtsrc") and $(basename "$jpegsrc"), configuration $configuration" >"$prefix/.lg-sdk-ready"
 rm -rf "$sdk"
