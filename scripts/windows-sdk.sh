@@ -12,11 +12,11 @@
 #   ${LG_WINDOWS_SDK_CACHE:-${XDG_CACHE_HOME:-~/.cache}/lg-remote}/qt-6.4.2-mingw64-<configuration>
 # under a name that changes with the configuration, so that a changed one is built anew.
 #
-# Where Debian's sources cannot be had (no network), the prebuilt SDK of every feature in
-# $LG_WINDOWS_SDK_DIST, else ../shared/windows-sdk beside the repository (or beside the repository
-# it was cloned from), is unpacked instead after its checksum matches SHA256SUMS there: the program
-# builds and runs the same against it, in a larger folder. LG_WINDOWS_SDK_PREBUILT=1 takes that
-# one at once.
+# Where Debian's sources cannot be had (no network) or do not build, the prebuilt SDK of every
+# feature in $LG_WINDOWS_SDK_DIST, else ../shared/windows-sdk beside the repository (or beside the
+# repository it was cloned from), is unpacked instead after its checksum matches SHA256SUMS there:
+# the program builds and runs the same against it, in a larger folder. LG_WINDOWS_SDK_PREBUILT=1
+# takes that one at once.
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
