@@ -639,7 +639,7 @@ void TestRelay::checkAndStateOnAClientGoThroughTheServer()
     QVERIFY(rig.clientSide.errors.isEmpty());
 }
 
-// A server that takes the question and says nothing (an older one, or the specification's own):
+// A server that takes the question and says nothing (an older one, or one that never replies):
 // Check says so in plain words; one that cannot be reached is named, without a box.
 void TestRelay::checkThroughAServerThatSaysNothing()
 {
@@ -833,7 +833,7 @@ void TestRelay::floodIsHeldBackAndArrivesWhole()
     QVERIFY(f.errors.isEmpty());
 }
 
-// The specification's own clients send and close at once: their replies go nowhere, without a box,
+// Clients of the plain protocol send and close at once: their replies go nowhere, without a box,
 // and the server is left holding nothing.
 void TestRelay::clientsThatSendAndCloseAtOnceCostNothing()
 {

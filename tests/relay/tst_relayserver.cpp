@@ -1004,7 +1004,7 @@ void TestRelayServer::peerThatClosedBeforeItsReplyIsNoError_data()
 {
     QTest::addColumn<bool>("answerAtOnce");
     QTest::addColumn<bool>("waitForReply");
-    // The specification's own client: it sends and closes at once.
+    // A client of the plain protocol: it sends and closes at once.
     QTest::newRow("closed, then the reply") << false << false;
     QTest::newRow("closed while the reply is on its way") << true << false;
     // The reply has come and is left unread: the peer's system closes with a reset.
