@@ -588,23 +588,22 @@ int main(int argc, char **argv)
         });
         return waits;
     };
-    // What the goal allows: one frame of each other held connection, as long as it takes on the
-    // line (the bytes one connection gathers between its turns: about as many as seconds in a
-    // turn), and one second.
-    const auto slowGoal = [](int held) {
-        const double turn = held * SerialLink::lineTime(0).count() / 1000.0;
-        const double bytesPerTurn = std::ceil(turn / 1000.0);
-        return std::pair {bytesPerTurn, held * SerialLink::lineTime(static_cast<qint64>(bytesPerTurn)).count() / 1000.0 + 1000.0};
-    };
-    const auto reportSlow = [](const std::vector<double> &waits, int commands, int held, double bytes, double goal) {
+    // The client's latencies against what the goal allows: one frame of each of `held` other
+    // connections, as long as it takes on the line (the bytes one connection gathers between its
+    // turns: about as many as seconds in a turn), and one second.
+    const auto reportSlow = [](const std::vector<double> &waits, int commands, int held) {
         if (waits.empty()) {
             std::printf("  no command of the client came through\n");
             return;
         }
+        const double turn = held * SerialLink::lineTime(0).count() / 1000.0;
+        const double bytesPerTurn = std::ceil(turn / 1000.0);
+        const double goal = held * SerialLink::lineTime(static_cast<qint64>(bytesPerTurn)).count() / 1000.0 + 1000.0;
+        const double worst = *std::max_element(waits.begin(), waits.end());
         std::printf("  client's commands out %zu of %d: latency to the carriage return median %.0f ms, worst %.0f ms\n",
-                    waits.size(), commands, median(waits), *std::max_element(waits.begin(), waits.end()));
+                    waits.size(), commands, median(waits), worst);
         std::printf("  goal: worst <= %d frames of %.0f bytes at 9600 baud and 50 ms each, plus 1 s = %.0f ms: %s\n", held,
-                    bytes, goal, *std::max_element(waits.begin(), waits.end()) <= goal ? "met" : "NOT met");
+                    bytesPerTurn, goal, worst <= goal ? "met" : "NOT met");
     };
 
     if (sections.contains('3')) {
@@ -615,9 +614,8 @@ int main(int argc, char **argv)
         constexpr int kSlow = RelayServerApi::kMaxConnections - kCommands;
         long growth = 0;
         const std::vector<double> waits = slowSendersAndOneClient(kSlow, kCommands, growth);
-        const auto [bytesPerTurn, goal] = slowGoal(kSlow);
         std::printf("%d connections sending a byte a second, one more client sending a command every 2 s\n", kSlow);
-        reportSlow(waits, kCommands, kSlow, bytesPerTurn, goal);
+        reportSlow(waits, kCommands, kSlow);
         std::printf("  peak memory growth %.2f MiB (goal < 20 MiB)\n", growth / 1024.0);
     }
 
@@ -955,12 +953,11 @@ int main(int argc, char **argv)
         constexpr int kSlow = 100;
         long growth = 0;
         const std::vector<double> waits = slowSendersAndOneClient(kSlow, kCommands, growth);
-        // The goal is one frame of each other held connection, as with the bound not yet reached.
-        const auto [bytesPerTurn, goal] = slowGoal(RelayServerApi::kMaxConnections - 1);
         std::printf("%d connections sending a byte a second (the server holds %d), one more client sending a command "
                     "every 2 s\n",
                     kSlow, RelayServerApi::kMaxConnections);
-        reportSlow(waits, kCommands, RelayServerApi::kMaxConnections - 1, bytesPerTurn, goal);
+        // The goal is one frame of each other held connection, as with the bound not yet reached.
+        reportSlow(waits, kCommands, RelayServerApi::kMaxConnections - 1);
         std::printf("  peak memory growth %.2f MiB (goal < 20 MiB)\n", growth / 1024.0);
     }
     std::printf("error boxes %lld\n", static_cast<long long>(fixture.errors.size()));
