@@ -106,6 +106,13 @@ prebuilt() {
   echo "$full"
 }
 
+# Says why the SDK is not built here and ends with the prebuilt one.
+fall_back() {
+  say "$1: taking the prebuilt SDK of every feature instead"
+  prebuilt
+  exit
+}
+
 if ready "$sdk"; then
   echo "$sdk"
   exit 0
@@ -145,18 +152,10 @@ fetch_sources() {
 }
 
 say "building the SDK from Debian's sources into $sdk"
-if ! fetch_sources; then
-  say "Debian's sources cannot be had: taking the prebuilt SDK of every feature instead"
-  prebuilt
-  exit
-fi
+fetch_sources || fall_back "Debian's sources cannot be had"
 qtsrc="$(find "$work/src" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)"
 jpegsrc="$(find "$work/src" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n1)"
-if [ -z "$qtsrc" ] || [ -z "$jpegsrc" ]; then
-  say "apt-get source gave no source folders: taking the prebuilt SDK of every feature instead"
-  prebuilt
-  exit
-fi
+if [ -z "$qtsrc" ] || [ -z "$jpegsrc" ]; then fall_back "apt-get source gave no source folders"; fi
 
 toolchain="$repo/cmake/mingw64.cmake" # without LG_WINDOWS_SDK it is exactly the one the SDK is built with
 unset LG_WINDOWS_SDK
@@ -184,11 +183,7 @@ build_sdk() {
 
 # Sources of another release than the configuration was made for may not take the patch or the
 # configuration: the program is still built, against the prebuilt SDK, and the reason stays above.
-if ! build_sdk; then
-  say "the SDK could not be built from $(basename "$qtsrc") and $(basename "$jpegsrc"): taking the prebuilt SDK of every feature instead"
-  prebuilt
-  exit
-fi
+build_sdk || fall_back "the SDK could not be built from $(basename "$qtsrc") and $(basename "$jpegsrc")"
 
 echo "built from $(basename "$qtsrc") and $(basename "$jpegsrc"), configuration $configuration" >"$prefix/.lg-sdk-ready"
 rm -rf "$sdk"
