@@ -162,7 +162,7 @@ void RelayServer::sendReplies(QTcpSocket *socket, Peer &peer)
     bool gone = false;
     while (!peer.replies.empty()) {
         Peer::Reply &front = peer.replies.front();
-        if (!front.given && !front.due.hasExpired())
+        if (front.awaited())
             break;
         if (front.given && open) {
             if (!allRead)
@@ -364,7 +364,7 @@ bool RelayServer::awaitsOutcome(const Peer &peer)
     // Only until its wait is over: a reply already given but held back behind bytes the peer
     // sent since is no reason to stay, or a peer that never stops sending could never make way.
     return std::any_of(peer.replies.begin(), peer.replies.end(),
-        [](const Peer::Reply &r) { return !r.given && !r.due.hasExpired(); });
+        [](const Peer::Reply &r) { return r.awaited(); });
 }
 
 QTcpSocket *RelayServer::longestHeldThatCanMakeWay() const

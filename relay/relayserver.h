@@ -175,6 +175,8 @@ private:
             QDeadlineTimer due{QDeadlineTimer::Forever};
             bool given = false;
             QByteArray line;
+            // Its outcome is not known yet, and its wait for it is not over.
+            bool awaited() const { return !given && !due.hasExpired(); }
         };
         std::deque<Reply> replies;
         // A reply has been written: a reset after it may be the peer that had closed before it.
